@@ -1,0 +1,92 @@
+#ifndef OSTREL_CFGFILE_H
+#define OSTREL_CFGFILE_H
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+/// The launcher configuration: named sections of named properties, each property an ordered
+/// list of values. A value type: copies are deep and independent.
+class CfgFile {
+public:
+    /// A section or property name. Points to a static text it does not own; two Ids compare
+    /// by their texts, never by the pointers. The tag keeps section and property names apart.
+    template <class Tag>
+    class Id {
+    public:
+        explicit constexpr Id(const char* str) : str(str) {}
+
+        std::string name() const { return str; }
+        bool operator<(const Id& other) const { return std::strcmp(str, other.str) < 0; }
+        bool operator==(const Id& other) const { return std::strcmp(str, other.str) == 0; }
+        bool operator!=(const Id& other) const { return !(*this == other); }
+
+    private:
+        const char* str;
+    };
+
+    struct SectionNameTag {};
+    struct PropertyNameTag {};
+
+    typedef std::map<Id<PropertyNameTag>, std::vector<std::string>> PropertyMap;
+    typedef std::map<std::string, std::string> MacroMap;
+
+    CfgFile() = default;
+
+    /// Reads the configuration file at path. Throws the launcher's error when the file cannot be
+    /// opened, a section header lacks its ']', or reading stops before the end of the file; never
+    /// returns a partial configuration.
+    static CfgFile load(const std::string& path);
+
+    /// The section's properties; an empty map when the section is absent. The reference stays
+    /// valid while this CfgFile lives unchanged.
+    const PropertyMap& getProperties(const Id<SectionNameTag>& section) const;
+
+    /// Replaces the property's values with a copy of values, adding the property and the section
+    /// when they are missing.
+    CfgFile& setPropertyValue(const Id<SectionNameTag>& section,
+                              const Id<PropertyNameTag>& property,
+                              const std::vector<std::string>& values);
+
+    /// A copy with every macro name replaced in every value until a full pass over the macros
+    /// changes nothing. Throws the launcher's error when that point is never reached.
+    CfgFile expandMacros(const MacroMap& macros) const;
+
+    /// The property's last value.
+    static std::string asString(const PropertyMap::value_type& property);
+
+    /// All values joined with ':'.
+    static std::string asPathList(const PropertyMap::value_type& property);
+
+private:
+    typedef std::map<Id<SectionNameTag>, PropertyMap> SectionMap;
+
+    SectionMap sections;
+    PropertyMap emptyProperties;
+};
+
+namespace SectionName {
+inline constexpr CfgFile::Id<CfgFile::SectionNameTag> Application("Application");
+inline constexpr CfgFile::Id<CfgFile::SectionNameTag> JavaOptions("JavaOptions");
+inline constexpr CfgFile::Id<CfgFile::SectionNameTag> AppCDSJavaOptions("AppCDSJavaOptions");
+inline constexpr CfgFile::Id<CfgFile::SectionNameTag> AppCDSGenerateCacheJavaOptions(
+    "AppCDSGenerateCacheJavaOptions");
+inline constexpr CfgFile::Id<CfgFile::SectionNameTag> ArgOptions("ArgOptions");
+} // namespace SectionName
+
+namespace PropertyName {
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> version("app.version");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainjar("app.mainjar");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainmodule("app.mainmodule");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainclass("app.mainclass");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> classpath("app.classpath");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> modulepath("app.modulepath");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> runtime("app.runtime");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> splash("app.splash");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> memory("app.memory");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> arguments("arguments");
+inline constexpr CfgFile::Id<CfgFile::PropertyNameTag> javaOptions("java-options");
+} // namespace PropertyName
+
+#endif

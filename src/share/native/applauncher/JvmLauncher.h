@@ -1,0 +1,86 @@
+#ifndef OSTREL_JVMLAUNCHER_H
+#define OSTREL_JVMLAUNCHER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CfgFile;
+
+/// The Java runtime's launcher library and the complete `java` command line, program name first.
+/// Elements are only appended, never changed; nothing is quoted or split.
+class Jvm {
+public:
+    Jvm();
+    ~Jvm();
+    Jvm(const Jvm&) = delete;
+    Jvm& operator=(const Jvm&) = delete;
+
+    /// Appends the arguments the configuration gives: module path, class path, splash screen,
+    /// Java options, the launcher path property, main module, main class, main jar, arguments.
+    /// Throws what SysInfo::getProcessModulePath throws.
+    Jvm& initFromConfigFile(const CfgFile& cfgFile);
+
+    Jvm& setLibraryPath(const std::string& path);
+    Jvm& appendArgument(const std::string& argument);
+
+    /// True when an element begins with "-splash:".
+    bool isWithSplash() const;
+
+    const std::string& getLibraryPath() const { return libraryPath; }
+    const std::vector<std::string>& getCommandLine() const { return commandLine; }
+
+    /// Loads the library, looks up JLI_Launch and calls it with the command line. Returns when it
+    /// returned 0; throws the launcher's error otherwise. Only reads this Jvm.
+    void launch();
+
+    /// A new launcher handle holding copies of both fields; the caller owns it and hands it to
+    /// jvmLauncherCreateJvmlLauncherData, which consumes it.
+    void* exportLauncher() const;
+
+private:
+    std::string libraryPath;
+    std::vector<std::string> commandLine;
+};
+
+extern "C" {
+
+/// The flat block handed to JLI_Launch: every pointer points into the same malloc'ed block, so it
+/// is released with one free and must not be moved. The pointer array that argv points to lies
+/// right behind the library path's NUL and need not be aligned.
+struct JvmlLauncherData {
+    char* libraryPath;
+    int32_t argc;
+    char** argv;
+};
+
+typedef void* JvmlLauncherHandle;
+
+struct JvmLauncherApiTable {
+    void (*closeHandle)(JvmlLauncherHandle handle);
+    int32_t (*getJvmlLauncherDataSize)(JvmlLauncherHandle handle);
+    JvmlLauncherData* (*initJvmlLauncherData)(JvmlLauncherHandle handle, void* buffer,
+                                              int32_t bufferSize);
+};
+
+/// The one constant table of the handle functions.
+JvmLauncherApiTable* jvmLauncherGetAPI(void);
+
+/// A new malloc'ed block for handle, or null; the caller frees it. A non-null handle is always
+/// consumed.
+JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(JvmLauncherApiTable* api,
+                                                    JvmlLauncherHandle handle);
+
+/// printf-style line on standard error, written only when OSTREL_DEBUG is "true".
+void jvmLauncherLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+/// Calls JLI_Launch (jliLaunch) with the block's arguments and returns its result.
+int32_t jvmLauncherStartJvm(JvmlLauncherData* data, void* jliLaunch);
+
+} // extern "C"
+
+#endif
