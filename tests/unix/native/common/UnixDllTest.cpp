@@ -1,0 +1,163 @@
+#include "Dll.h"
+
+#include <dlfcn.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+
+using testing::EndsWith;
+using testing::StartsWith;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const std::string fakeJli = OSTREL_FAKEJLI;
+
+/// True when the library is loaded in this process; leaves its reference count as it was.
+bool isLoaded(const std::string& path) {
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) {
+        ::dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+/// What the loader itself says when asked to open path (which must fail to open).
+std::string dlopenError(const std::string& path) {
+    EXPECT_EQ(nullptr, ::dlopen(path.c_str(), RTLD_LAZY));
+    const char* error = ::dlerror();
+    return error ? error : "";
+}
+
+/// What the loader itself says about name missing from the library at path.
+std::string dlsymError(const std::string& path, const std::string& name) {
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
+    EXPECT_NE(nullptr, handle);
+    ::dlerror();
+    EXPECT_EQ(nullptr, ::dlsym(handle, name.c_str()));
+    const char* error = ::dlerror();
+    std::string text = error ? error : "";
+    ::dlclose(handle);
+    return text;
+}
+
+/// The address of name as the loader reports it.
+void* lookUp(const std::string& path, const char* name) {
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
+    void* address = ::dlsym(handle, name);
+    ::dlclose(handle);
+    return address;
+}
+
+template <class Action>
+OstrelError<std::runtime_error> errorOf(Action action) {
+    try {
+        action();
+    } catch (const OstrelError<std::runtime_error>& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no launcher error thrown";
+    return makeException("none", SOURCE_CODE_POS_HERE);
+}
+
+} // namespace
+
+TEST(UnixDll, OpensLibraryAndLooksUpFunctions) {
+    ASSERT_FALSE(isLoaded(fakeJli));
+    {
+        const Dll dll{tstrings::any(fakeJli)};
+        EXPECT_TRUE(isLoaded(fakeJli));
+        EXPECT_EQ(fakeJli, dll.getPath());
+        void* const expected = lookUp(fakeJli, "JLI_Launch");
+        ASSERT_NE(nullptr, expected);
+        EXPECT_EQ(expected, dll.getFunction("JLI_Launch", true));
+        EXPECT_EQ(expected, dll.getFunction("JLI_Launch", false));
+
+        void* viaTemplate = nullptr;
+        dll.getFunction(tstrings::any("JLI_Launch"), viaTemplate);
+        EXPECT_EQ(expected, viaTemplate);
+    }
+    EXPECT_FALSE(isLoaded(fakeJli));
+}
+
+TEST(UnixDll, MissingNameIsNullOnlyWhenAllowed) {
+    const Dll dll{tstrings::any(fakeJli)};
+    EXPECT_EQ(nullptr, dll.getFunction("noSuchFunction", false));
+
+    const std::string expected = "dlsym(" + fakeJli + ", noSuchFunction) failed. Error: " +
+                                 dlsymError(fakeJli, "noSuchFunction");
+    const auto error = errorOf([&] { dll.getFunction("noSuchFunction", true); });
+    EXPECT_EQ(expected, error.rawMessage());
+    EXPECT_THAT(error.what(), StartsWith("UnixDll.cpp("));
+    EXPECT_THAT(error.what(), EndsWith(") at getFunction(): " + expected));
+
+    void* fn = &fn;
+    const auto viaTemplate =
+        errorOf([&] { dll.getFunction(tstrings::any("noSuchFunction"), fn); });
+    EXPECT_EQ(expected, viaTemplate.rawMessage());
+}
+
+TEST(UnixDll, OpenFailuresCarryTheLoaderText) {
+    TempDir dir;
+    writeFile(dir / "libgarbage.so", "this is not a library\n");
+    writeFile(dir / "libempty.so", "");
+    const std::string cases[] = {dir / "libgarbage.so", dir / "libempty.so", dir / "missing.so",
+                                 dir.path()};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        const std::string expected =
+            "dlopen(" + path + ") failed. Error: " + dlopenError(path);
+        const auto error = errorOf([&] { Dll dll{tstrings::any(path)}; });
+        EXPECT_EQ(expected, error.rawMessage());
+        EXPECT_THAT(error.what(), StartsWith("UnixDll.cpp("));
+        EXPECT_THAT(error.what(), EndsWith(") at loadLibrary(): " + expected));
+    }
+}
+
+TEST(UnixDll, CopyHoldsItsOwnHandle) {
+    auto original = std::make_unique<Dll>(tstrings::any(fakeJli));
+    {
+        const Dll copy(*original);
+        EXPECT_EQ(fakeJli, copy.getPath());
+        original.reset();
+        // The copy's own opening keeps the library loaded.
+        EXPECT_TRUE(isLoaded(fakeJli));
+        EXPECT_EQ(lookUp(fakeJli, "JLI_Launch"), copy.getFunction("JLI_Launch", true));
+    }
+    EXPECT_FALSE(isLoaded(fakeJli));
+}
+
+TEST(UnixDll, FreeLibraryIgnoresNull) {
+    Dll::freeLibrary(nullptr);
+}
+
+TEST(UnixDll, FunctionKeepsItsLibraryLoaded) {
+    std::unique_ptr<DllFunction<void*>> function;
+    {
+        const Dll dll{tstrings::any(fakeJli)};
+        function = std::make_unique<DllFunction<void*>>(dll, tstrings::any("JLI_Launch"));
+    }
+    EXPECT_TRUE(isLoaded(fakeJli));
+    EXPECT_EQ(lookUp(fakeJli, "JLI_Launch"), static_cast<void*>(*function));
+    function.reset();
+    EXPECT_FALSE(isLoaded(fakeJli));
+}
+
+TEST(UnixDll, FailedFunctionLookUpClosesItsCopy) {
+    {
+        const Dll dll{tstrings::any(fakeJli)};
+        const auto error =
+            errorOf([&] { DllFunction<void*> function(dll, tstrings::any("noSuchFunction")); });
+        EXPECT_EQ("dlsym(" + fakeJli + ", noSuchFunction) failed. Error: " +
+                      dlsymError(fakeJli, "noSuchFunction"),
+                  error.rawMessage());
+    }
+    // Only the copy could still hold the library now.
+    EXPECT_FALSE(isLoaded(fakeJli));
+}
