@@ -1,59 +1,23 @@
 #include "Dll.h"
 
-#include <dlfcn.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "LoaderSupport.h"
 #include "TestSupport.h"
 
 using testing::EndsWith;
 using testing::StartsWith;
 using testing_support::TempDir;
+using testing_support::isLibraryLoaded;
 using testing_support::writeFile;
 
 namespace {
 
 const std::string fakeJli = OSTREL_FAKEJLI;
-
-/// True when the library is loaded in this process; leaves its reference count as it was.
-bool isLoaded(const std::string& path) {
-    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle) {
-        ::dlclose(handle);
-    }
-    return handle != nullptr;
-}
-
-/// What the loader itself says when asked to open path (which must fail to open).
-std::string dlopenError(const std::string& path) {
-    EXPECT_EQ(nullptr, ::dlopen(path.c_str(), RTLD_LAZY));
-    const char* error = ::dlerror();
-    return error ? error : "";
-}
-
-/// What the loader itself says about name missing from the library at path.
-std::string dlsymError(const std::string& path, const std::string& name) {
-    void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
-    EXPECT_NE(nullptr, handle);
-    ::dlerror();
-    EXPECT_EQ(nullptr, ::dlsym(handle, name.c_str()));
-    const char* error = ::dlerror();
-    std::string text = error ? error : "";
-    ::dlclose(handle);
-    return text;
-}
-
-/// The address of name as the loader reports it.
-void* lookUp(const std::string& path, const char* name) {
-    void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
-    void* address = ::dlsym(handle, name);
-    ::dlclose(handle);
-    return address;
-}
 
 template <class Action>
 OstrelError<std::runtime_error> errorOf(Action action) {
@@ -69,12 +33,12 @@ OstrelError<std::runtime_error> errorOf(Action action) {
 } // namespace
 
 TEST(UnixDll, OpensLibraryAndLooksUpFunctions) {
-    ASSERT_FALSE(isLoaded(fakeJli));
+    ASSERT_FALSE(isLibraryLoaded(fakeJli));
     {
         const Dll dll{tstrings::any(fakeJli)};
-        EXPECT_TRUE(isLoaded(fakeJli));
+        EXPECT_TRUE(isLibraryLoaded(fakeJli));
         EXPECT_EQ(fakeJli, dll.getPath());
-        void* const expected = lookUp(fakeJli, "JLI_Launch");
+        void* const expected = testing_support::loaderAddressOf(fakeJli, "JLI_Launch");
         ASSERT_NE(nullptr, expected);
         EXPECT_EQ(expected, dll.getFunction("JLI_Launch", true));
         EXPECT_EQ(expected, dll.getFunction("JLI_Launch", false));
@@ -83,7 +47,7 @@ TEST(UnixDll, OpensLibraryAndLooksUpFunctions) {
         dll.getFunction(tstrings::any("JLI_Launch"), viaTemplate);
         EXPECT_EQ(expected, viaTemplate);
     }
-    EXPECT_FALSE(isLoaded(fakeJli));
+    EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
 
 TEST(UnixDll, MissingNameIsNullOnlyWhenAllowed) {
@@ -91,7 +55,7 @@ TEST(UnixDll, MissingNameIsNullOnlyWhenAllowed) {
     EXPECT_EQ(nullptr, dll.getFunction("noSuchFunction", false));
 
     const std::string expected = "dlsym(" + fakeJli + ", noSuchFunction) failed. Error: " +
-                                 dlsymError(fakeJli, "noSuchFunction");
+                                 testing_support::dlsymErrorText(fakeJli, "noSuchFunction");
     const auto error = errorOf([&] { dll.getFunction("noSuchFunction", true); });
     EXPECT_EQ(expected, error.rawMessage());
     EXPECT_THAT(error.what(), StartsWith("UnixDll.cpp("));
@@ -112,7 +76,7 @@ TEST(UnixDll, OpenFailuresCarryTheLoaderText) {
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         const std::string expected =
-            "dlopen(" + path + ") failed. Error: " + dlopenError(path);
+            "dlopen(" + path + ") failed. Error: " + testing_support::dlopenErrorText(path);
         const auto error = errorOf([&] { Dll dll{tstrings::any(path)}; });
         EXPECT_EQ(expected, error.rawMessage());
         EXPECT_THAT(error.what(), StartsWith("UnixDll.cpp("));
@@ -127,10 +91,10 @@ TEST(UnixDll, CopyHoldsItsOwnHandle) {
         EXPECT_EQ(fakeJli, copy.getPath());
         original.reset();
         // The copy's own opening keeps the library loaded.
-        EXPECT_TRUE(isLoaded(fakeJli));
-        EXPECT_EQ(lookUp(fakeJli, "JLI_Launch"), copy.getFunction("JLI_Launch", true));
+        EXPECT_TRUE(isLibraryLoaded(fakeJli));
+        EXPECT_EQ(testing_support::loaderAddressOf(fakeJli, "JLI_Launch"), copy.getFunction("JLI_Launch", true));
     }
-    EXPECT_FALSE(isLoaded(fakeJli));
+    EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
 
 TEST(UnixDll, FreeLibraryIgnoresNull) {
@@ -143,10 +107,10 @@ TEST(UnixDll, FunctionKeepsItsLibraryLoaded) {
         const Dll dll{tstrings::any(fakeJli)};
         function = std::make_unique<DllFunction<void*>>(dll, tstrings::any("JLI_Launch"));
     }
-    EXPECT_TRUE(isLoaded(fakeJli));
-    EXPECT_EQ(lookUp(fakeJli, "JLI_Launch"), static_cast<void*>(*function));
+    EXPECT_TRUE(isLibraryLoaded(fakeJli));
+    EXPECT_EQ(testing_support::loaderAddressOf(fakeJli, "JLI_Launch"), static_cast<void*>(*function));
     function.reset();
-    EXPECT_FALSE(isLoaded(fakeJli));
+    EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
 
 TEST(UnixDll, FailedFunctionLookUpClosesItsCopy) {
@@ -155,9 +119,9 @@ TEST(UnixDll, FailedFunctionLookUpClosesItsCopy) {
         const auto error =
             errorOf([&] { DllFunction<void*> function(dll, tstrings::any("noSuchFunction")); });
         EXPECT_EQ("dlsym(" + fakeJli + ", noSuchFunction) failed. Error: " +
-                      dlsymError(fakeJli, "noSuchFunction"),
+                      testing_support::dlsymErrorText(fakeJli, "noSuchFunction"),
                   error.rawMessage());
     }
     // Only the copy could still hold the library now.
-    EXPECT_FALSE(isLoaded(fakeJli));
+    EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
