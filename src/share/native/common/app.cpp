@@ -35,13 +35,15 @@ public:
 
 // The appenders are never destroyed: the default logger may still point at one of them while
 // the process exits.
-alignas(NopLogAppender) unsigned char nopLogAppenderMemory[sizeof(NopLogAppender)];
-alignas(StandardLogAppender) unsigned char standardLogAppenderMemory[sizeof(StandardLogAppender)];
-alignas(LastErrorLogAppender) unsigned char lastErrorLogAppenderMemory[sizeof(LastErrorLogAppender)];
-NopLogAppender& nopLogAppender = *new (nopLogAppenderMemory) NopLogAppender();
-StandardLogAppender& standardLogAppender = *new (standardLogAppenderMemory) StandardLogAppender();
-LastErrorLogAppender& lastErrorLogAppender =
-    *new (lastErrorLogAppenderMemory) LastErrorLogAppender();
+template <class T>
+T& neverDestroyed() {
+    alignas(T) static unsigned char memory[sizeof(T)];
+    return *new (memory) T();
+}
+
+NopLogAppender& nopLogAppender = neverDestroyed<NopLogAppender>();
+StandardLogAppender& standardLogAppender = neverDestroyed<StandardLogAppender>();
+LastErrorLogAppender& lastErrorLogAppender = neverDestroyed<LastErrorLogAppender>();
 
 // Adds extraAppender to the default logger when the guarded region of launch() ends, so that
 // the error reports of launch()'s handlers reach it, but nothing the launch step logs does.

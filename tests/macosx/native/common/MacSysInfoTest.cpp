@@ -114,8 +114,8 @@ TEST(MacSysInfoGetCommandArgs, DropsPsnArgumentsAndOptionallyTheProgramName) {
         {{"-psn_name", "a"}, DropProgramName, {"a"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "argv {" << tstrings::join(c.argv.begin(), c.argv.end(), ", ")
-                                          << "}, mode " << c.mode);
+        SCOPED_TRACE("argv {" + tstrings::join(c.argv.begin(), c.argv.end(), ", ") + "}, mode " +
+                     std::to_string(c.mode));
         const CommandLine commandLine(c.argv);
         EXPECT_EQ(c.expected, SysInfo::getCommandArgs(c.mode));
     }
