@@ -57,11 +57,13 @@ std::string getRealPath(const std::vector<char>& buffer) {
         return std::string(buffer.begin(), buffer.end() - 1);
     }
 
-    // lstat's size is the content's length; the content may change before readlink, so a
-    // full area means "maybe cut" and is read again into a larger one.
-    std::vector<char>::size_type scratchSize = 1024;
-    if (info.st_size > 0 && static_cast<std::vector<char>::size_type>(info.st_size) >= scratchSize) {
-        scratchSize = static_cast<std::vector<char>::size_type>(info.st_size) + 1;
+    // lstat's size is the content's length, or 0 where the file system does not tell (/proc),
+    // and the link may change before readlink: a full area means "maybe cut", so it is read
+    // again into a larger one.
+    using Size = std::vector<char>::size_type;
+    Size scratchSize = 1024;
+    if (info.st_size > 0 && static_cast<Size>(info.st_size) >= scratchSize) {
+        scratchSize = static_cast<Size>(info.st_size) + 1;
     }
     for (;;) {
         std::vector<char> scratch(scratchSize, '\0');
@@ -72,7 +74,7 @@ std::string getRealPath(const std::vector<char>& buffer) {
                                                 << error,
                                 SOURCE_CODE_POS_HERE);
         }
-        if (static_cast<std::vector<char>::size_type>(length) < scratch.size()) {
+        if (static_cast<Size>(length) < scratch.size()) {
             const std::string content(scratch.data(), static_cast<std::string::size_type>(length));
             if (!content.empty() && content[0] == '/') {
                 return content;
