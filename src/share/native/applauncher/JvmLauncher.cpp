@@ -319,8 +319,13 @@ int32_t jvmLauncherStartJvm(JvmlLauncherData* data, void* jliLaunch) {
         jvmLauncherLog("jli arg[%d]: [%s]", static_cast<int>(i), arg);
     }
     const JliLaunchFunction launch = reinterpret_cast<JliLaunchFunction>(jliLaunch);
-    return launch(data->argc, data->argv, 0, nullptr, 0, nullptr, "", "", "java", "java", 0, 0,
-                  0, 0);
+    return launch(data->argc, data->argv,
+                  0, nullptr,      // jargc, jargv
+                  0, nullptr,      // appclassc, appclassv
+                  "", "",          // fullversion, dotversion
+                  "java", "java",  // pname, lname
+                  0, 0, 0,         // javaargs, cpwildcard, javaw
+                  0);              // ergo
 }
 
 } // extern "C"

@@ -16,8 +16,7 @@ void* loadLibrary(const std::string& path) {
     void* const handle = ::dlopen(path.c_str(), RTLD_LAZY);
     if (!handle) {
         const char* const error = loaderError();
-        throw makeException(tstrings::any()
-                                << "dlopen(" << path << ") failed. Error: " << error,
+        throw makeException(tstrings::any() << "dlopen(" << path << ") failed. Error: " << error,
                             SOURCE_CODE_POS_HERE);
     }
     return handle;
@@ -35,8 +34,8 @@ void* Dll::getFunction(const std::string& name, bool failIfMissing) const {
     void* const function = ::dlsym(handle.get(), name.c_str());
     if (!function && failIfMissing) {
         const char* const error = loaderError();
-        throw makeException(tstrings::any() << "dlsym(" << path << ", " << name
-                                            << ") failed. Error: " << error,
+        throw makeException(tstrings::any()
+                                << "dlsym(" << path << ", " << name << ") failed. Error: " << error,
                             SOURCE_CODE_POS_HERE);
     }
     return function;

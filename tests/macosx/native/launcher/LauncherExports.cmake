@@ -1,7 +1,8 @@
 # Checks that ostrel-launcher exports exactly main and its four jvmLauncher* functions.
 # Included by tests/CMakeLists.txt, it registers the test; run with cmake -P, it is the test.
+# Sanitizer builds are left out: their runtimes make the executable export what they bind to.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
-    if(NOT APPLE)
+    if(NOT APPLE AND NOT OSTREL_SANITIZE)
         add_test(NAME LauncherExports.ExactlyMainAndTheCInterface
             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLAUNCHER=$<TARGET_FILE:ostrel-launcher>
                     -P ${CMAKE_CURRENT_LIST_FILE})

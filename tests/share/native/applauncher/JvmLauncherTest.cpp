@@ -21,23 +21,24 @@
 #include "CfgFile.h"
 #include "Dll.h"
 #include "ErrorHandling.h"
-#include "Log.h"
+#include "ErrorPosition.h"
 #include "LoaderSupport.h"
+#include "Log.h"
 #include "SysInfo.h"
 #include "TestSupport.h"
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing::EndsWith;
 using testing::IsEmpty;
 using testing::MatchesRegex;
 using testing::StartsWith;
 using testing_support::CaptureStderr;
-using testing_support::ScopedEnv;
-using testing_support::TempDir;
+using testing_support::hideLineNumber;
 using testing_support::isLibraryLoaded;
 using testing_support::lines;
 using testing_support::makeDirs;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
 using testing_support::writeFile;
 
 namespace {
@@ -90,8 +91,7 @@ private:
     LogAppender& previous;
 };
 
-std::unique_ptr<Jvm> makeJvm(const std::string& libraryPath,
-                             const std::vector<std::string>& args) {
+std::unique_ptr<Jvm> makeJvm(const std::string& libraryPath, const std::vector<std::string>& args) {
     auto jvm = std::make_unique<Jvm>();
     jvm->setLibraryPath(libraryPath);
     for (const std::string& arg : args) {
@@ -107,10 +107,10 @@ std::vector<std::string> expectedRecord(const std::vector<std::string>& args) {
         record.push_back("argv[" + std::to_string(i) + "]=[" + args[i] + "]");
     }
     record.push_back("argv[" + std::to_string(args.size()) + "]=null");
-    const std::vector<std::string> fixed{
-        "jargc=0",          "jargv=null",       "appclassc=0",  "appclassv=null",
-        "fullversion=[]",   "dotversion=[]",    "pname=[java]", "lname=[java]",
-        "javaargs=0",       "cpwildcard=0",     "javaw=0",      "ergo=0"};
+    const std::vector<std::string> fixed{"jargc=0",        "jargv=null",     "appclassc=0",
+                                         "appclassv=null", "fullversion=[]", "dotversion=[]",
+                                         "pname=[java]",   "lname=[java]",   "javaargs=0",
+                                         "cpwildcard=0",   "javaw=0",        "ergo=0"};
     record.insert(record.end(), fixed.begin(), fixed.end());
     return record;
 }
@@ -162,7 +162,8 @@ typedef std::unique_ptr<JvmlLauncherData, FreeBlock> BlockPtr;
 class JvmLaunchTest : public testing::Test {
 protected:
     JvmLaunchTest()
-        : recordFile("OSTREL_FAKEJLI_RECORD", dir / "record"), result("OSTREL_FAKEJLI_RESULT"),
+        : recordFile("OSTREL_FAKEJLI_RECORD", dir / "record"),
+          result("OSTREL_FAKEJLI_RESULT"),
           debug("OSTREL_DEBUG") {}
 
     std::vector<std::string> recorded() const {
@@ -220,7 +221,7 @@ const char* const AppPath = "<app-path>";
 struct CommandLineCase {
     const char* name;
     std::vector<Setting> settings;
-    std::vector<std::string> expected;  // behind the launcher path
+    std::vector<std::string> expected; // behind the launcher path
 };
 
 } // namespace
@@ -251,7 +252,8 @@ TEST(Jvm, CommandLineFollowsTheConfiguration) {
          {{ArgOptions, arguments, {"b", "", "a b"}}, {Application, mainjar, {"app.jar"}}},
          {AppPath, "-jar", "app.jar", "b", "", "a b"}},
         {"empty value lists add nothing",
-         {{ArgOptions, arguments, {}}, {JavaOptions, javaOptions, {}},
+         {{ArgOptions, arguments, {}},
+          {JavaOptions, javaOptions, {}},
           {Application, modulepath, {}}},
          {AppPath}},
         {"properties without a reader and properties in other sections add nothing",
@@ -273,8 +275,8 @@ TEST(Jvm, CommandLineFollowsTheConfiguration) {
           {JavaOptions, javaOptions, {"-Xmx1g"}},
           {Application, classpath, {"cp.jar"}},
           {Application, modulepath, {"mods"}}},
-         {"--module-path", "mods", "-classpath", "cp.jar", "-Xmx1g", AppPath, "-m", "mod",
-          "Main", "-jar", "main.jar", "arg"}},
+         {"--module-path", "mods", "-classpath", "cp.jar", "-Xmx1g", AppPath, "-m", "mod", "Main",
+          "-jar", "main.jar", "arg"}},
     };
     const std::string appPath = "-Dostrel.app-path=" + SysInfo::getProcessModulePath();
     for (const CommandLineCase& c : cases) {
@@ -462,12 +464,13 @@ TEST(JvmlLauncherData, SizeQueryAndFillAreTraced) {
     api().getJvmlLauncherDataSize(h.handle);
     api().initJvmlLauncherData(h.handle, buffer.data(), 45);
     api().initJvmlLauncherData(h.handle, buffer.data(), 44);
-    EXPECT_THAT(log.entries(),
-                ElementsAre("TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer",
-                            "TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer",
-                            "TRACE initJvmlLauncherData: Initialized 45 bytes at " +
-                                addressText(buffer.data()) + " address",
-                            "TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer"));
+    EXPECT_THAT(
+        log.entries(),
+        ElementsAre("TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer",
+                    "TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer",
+                    "TRACE initJvmlLauncherData: Initialized 45 bytes at " +
+                        addressText(buffer.data()) + " address",
+                    "TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer"));
 }
 
 TEST(JvmlLauncherData, SizeMustFitInt32) {
@@ -489,8 +492,11 @@ TEST(JvmlLauncherData, SizeMustFitInt32) {
     };
     for (const auto& c : tooLarge) {
         SCOPED_TRACE(testing::Message() << c.pathLength << ", " << c.argc << ", " << c.textLength);
-        const auto error = errorOf([&] { jvmlLauncherDataSize(c.pathLength, c.argc, c.textLength); });
+        const auto error =
+            errorOf([&] { jvmlLauncherDataSize(c.pathLength, c.argc, c.textLength); });
         EXPECT_EQ(message, error.rawMessage());
+        EXPECT_EQ("JvmLauncher.cpp(#) at jvmlLauncherDataSize(): " + message,
+                  hideLineNumber(error.what()));
     }
 }
 
@@ -576,21 +582,21 @@ TEST(JvmLauncherCreateJvmlLauncherData, NullHandleCallsNothing) {
 
 TEST(JvmLauncherCreateJvmlLauncherData, ReturnsAFilledBlockAndClosesTheHandle) {
     const JvmLauncherApiTable* spy = SpyTable::table();
-    const BlockPtr block(
-        jvmLauncherCreateJvmlLauncherData(spy, makeJvm("/x/libj.so", {"ab", "c"})->exportLauncher()));
+    const BlockPtr block(jvmLauncherCreateJvmlLauncherData(
+        spy, makeJvm("/x/libj.so", {"ab", "c"})->exportLauncher()));
     ASSERT_NE(nullptr, block);
     const unsigned char* const base = reinterpret_cast<const unsigned char*>(block.get());
     auto expected = expectedBlock(base, "/x/libj.so", {"ab", "c"}, 0);
     std::vector<unsigned char> actual(base, base + 64);
-    std::fill(actual.begin() + 12, actual.begin() + 16, 0);  // padding is never written
+    std::fill(actual.begin() + 12, actual.begin() + 16, 0); // padding is never written
     EXPECT_EQ(expected, actual);
     EXPECT_EQ(1, SpyTable::sized);
     EXPECT_EQ(1, SpyTable::filled);
     EXPECT_EQ(1, SpyTable::closed);
 
     // The real table, as the launcher uses it.
-    const BlockPtr again(
-        jvmLauncherCreateJvmlLauncherData(jvmLauncherGetAPI(), makeJvm("/l", {"x"})->exportLauncher()));
+    const BlockPtr again(jvmLauncherCreateJvmlLauncherData(jvmLauncherGetAPI(),
+                                                           makeJvm("/l", {"x"})->exportLauncher()));
     ASSERT_NE(nullptr, again);
     EXPECT_STREQ("/l", again->libraryPath);
     EXPECT_EQ(1, again->argc);
@@ -646,10 +652,10 @@ TEST(JvmLauncherCreateJvmlLauncherData, NoMemoryIsLoggedAndClosesTheHandle) {
 
 TEST(JvmLauncherLog, WritesOnlyWhenDebugIsExactlyTrue) {
     struct {
-        const char* debug;  // null: unset
+        const char* debug; // null: unset
         bool writes;
-    } const cases[] = {{nullptr, false}, {"", false},     {"TRUE", false}, {"true ", false},
-                       {" true", false}, {"1", false},    {"yes", false},  {"true", true}};
+    } const cases[] = {{nullptr, false}, {"", false},  {"TRUE", false}, {"true ", false},
+                       {" true", false}, {"1", false}, {"yes", false},  {"true", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.debug ? c.debug : "(unset)");
         const std::unique_ptr<ScopedEnv> debug =
@@ -667,8 +673,8 @@ TEST(JvmLauncherLog, WritesOnlyWhenDebugIsExactlyTrue) {
 TEST_F(JvmLaunchTest, StartJvmPassesTheBlockAndTheFixedValues) {
     const ScopedEnv on("OSTREL_DEBUG", "true");
     const std::vector<std::string> args{"/A.app/Contents/MacOS/A", "", "-Dx=a b", "%s%n"};
-    const BlockPtr block(
-        jvmLauncherCreateJvmlLauncherData(jvmLauncherGetAPI(), makeJvm("/r/libjli", args)->exportLauncher()));
+    const BlockPtr block(jvmLauncherCreateJvmlLauncherData(
+        jvmLauncherGetAPI(), makeJvm("/r/libjli", args)->exportLauncher()));
     ASSERT_NE(nullptr, block);
     const Dll library{tstrings::any(fakeJli)};
 
@@ -693,8 +699,8 @@ TEST_F(JvmLaunchTest, StartJvmPassesTheBlockAndTheFixedValues) {
 
 TEST_F(JvmLaunchTest, StartJvmWithNoArguments) {
     const ScopedEnv on("OSTREL_DEBUG", "true");
-    const BlockPtr block(
-        jvmLauncherCreateJvmlLauncherData(jvmLauncherGetAPI(), makeJvm("/l", {})->exportLauncher()));
+    const BlockPtr block(jvmLauncherCreateJvmlLauncherData(jvmLauncherGetAPI(),
+                                                           makeJvm("/l", {})->exportLauncher()));
     ASSERT_NE(nullptr, block);
     const Dll library{tstrings::any(fakeJli)};
     CaptureStderr err;
@@ -744,8 +750,7 @@ TEST_F(JvmLaunchTest, NonZeroResultFailsTheLaunch) {
     const auto jvm = makeJvm(fakeJli, {"/A"});
     const auto error = errorOf([&] { jvm->launch(); });
     EXPECT_EQ(std::string("Failed to launch JVM"), error.rawMessage());
-    EXPECT_THAT(error.what(), StartsWith("JvmLauncher.cpp("));
-    EXPECT_THAT(error.what(), EndsWith(") at launch(): Failed to launch JVM"));
+    EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to launch JVM", hideLineNumber(error.what()));
     EXPECT_THAT(recorded(), ElementsAreArray(expectedRecord({"/A"})));
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
@@ -753,16 +758,20 @@ TEST_F(JvmLaunchTest, NonZeroResultFailsTheLaunch) {
 TEST_F(JvmLaunchTest, LibraryFailuresNeverStartTheJvm) {
     const ScopedEnv on("OSTREL_DEBUG", "true");
     writeFile(dir / "libgarbage.so", "not a library");
+    const std::string garbage = dir / "libgarbage.so";
+    const std::string missing = dir / "missing.so";
     struct {
         std::string path;
+        std::string function;
         std::string message;
     } const cases[] = {
-        {dir / "libgarbage.so", "dlopen(" + (dir / "libgarbage.so") + ") failed. Error: " +
-                                    testing_support::dlopenErrorText(dir / "libgarbage.so")},
-        {dir / "missing.so", "dlopen(" + (dir / "missing.so") + ") failed. Error: " +
-                                 testing_support::dlopenErrorText(dir / "missing.so")},
-        {noJli, "dlsym(" + noJli + ", JLI_Launch) failed. Error: " +
-                    testing_support::dlsymErrorText(noJli, "JLI_Launch")},
+        {garbage, "loadLibrary",
+         "dlopen(" + garbage + ") failed. Error: " + testing_support::dlopenErrorText(garbage)},
+        {missing, "loadLibrary",
+         "dlopen(" + missing + ") failed. Error: " + testing_support::dlopenErrorText(missing)},
+        {noJli, "getFunction",
+         "dlsym(" + noJli + ", JLI_Launch) failed. Error: " +
+             testing_support::dlsymErrorText(noJli, "JLI_Launch")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -770,7 +779,9 @@ TEST_F(JvmLaunchTest, LibraryFailuresNeverStartTheJvm) {
         CaptureStderr err;
         const auto error = errorOf([&] { jvm->launch(); });
         EXPECT_EQ(c.message, error.rawMessage());
-        EXPECT_EQ("", err.text());  // jvmLauncherStartJvm would have logged the library
+        EXPECT_EQ("UnixDll.cpp(#) at " + c.function + "(): " + c.message,
+                  hideLineNumber(error.what()));
+        EXPECT_EQ("", err.text()); // jvmLauncherStartJvm would have logged the library
         EXPECT_FALSE(isLibraryLoaded(c.path));
     }
     EXPECT_THAT(recorded(), IsEmpty());
@@ -796,7 +807,8 @@ TEST_F(JvmLaunchTest, NoBlockNoLaunch) {
     }
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(std::string("Failed to create JvmlLauncherData buffer"), error->rawMessage());
-    EXPECT_THAT(error->what(), EndsWith(") at launch(): Failed to create JvmlLauncherData buffer"));
+    EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to create JvmlLauncherData buffer",
+              hideLineNumber(error->what()));
     EXPECT_EQ(std::string(std::strerror(ENOMEM)) + "\n", err.text());
     EXPECT_THAT(recorded(), IsEmpty());
 }

@@ -1,18 +1,17 @@
 #include "Dll.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "ErrorPosition.h"
 #include "LoaderSupport.h"
 #include "TestSupport.h"
 
-using testing::EndsWith;
-using testing::StartsWith;
-using testing_support::TempDir;
+using testing_support::hideLineNumber;
 using testing_support::isLibraryLoaded;
+using testing_support::TempDir;
 using testing_support::writeFile;
 
 namespace {
@@ -58,12 +57,10 @@ TEST(UnixDll, MissingNameIsNullOnlyWhenAllowed) {
                                  testing_support::dlsymErrorText(fakeJli, "noSuchFunction");
     const auto error = errorOf([&] { dll.getFunction("noSuchFunction", true); });
     EXPECT_EQ(expected, error.rawMessage());
-    EXPECT_THAT(error.what(), StartsWith("UnixDll.cpp("));
-    EXPECT_THAT(error.what(), EndsWith(") at getFunction(): " + expected));
+    EXPECT_EQ("UnixDll.cpp(#) at getFunction(): " + expected, hideLineNumber(error.what()));
 
     void* fn = &fn;
-    const auto viaTemplate =
-        errorOf([&] { dll.getFunction(tstrings::any("noSuchFunction"), fn); });
+    const auto viaTemplate = errorOf([&] { dll.getFunction(tstrings::any("noSuchFunction"), fn); });
     EXPECT_EQ(expected, viaTemplate.rawMessage());
 }
 
@@ -79,8 +76,7 @@ TEST(UnixDll, OpenFailuresCarryTheLoaderText) {
             "dlopen(" + path + ") failed. Error: " + testing_support::dlopenErrorText(path);
         const auto error = errorOf([&] { Dll dll{tstrings::any(path)}; });
         EXPECT_EQ(expected, error.rawMessage());
-        EXPECT_THAT(error.what(), StartsWith("UnixDll.cpp("));
-        EXPECT_THAT(error.what(), EndsWith(") at loadLibrary(): " + expected));
+        EXPECT_EQ("UnixDll.cpp(#) at loadLibrary(): " + expected, hideLineNumber(error.what()));
     }
 }
 
@@ -92,7 +88,8 @@ TEST(UnixDll, CopyHoldsItsOwnHandle) {
         original.reset();
         // The copy's own opening keeps the library loaded.
         EXPECT_TRUE(isLibraryLoaded(fakeJli));
-        EXPECT_EQ(testing_support::loaderAddressOf(fakeJli, "JLI_Launch"), copy.getFunction("JLI_Launch", true));
+        EXPECT_EQ(testing_support::loaderAddressOf(fakeJli, "JLI_Launch"),
+                  copy.getFunction("JLI_Launch", true));
     }
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
@@ -108,7 +105,8 @@ TEST(UnixDll, FunctionKeepsItsLibraryLoaded) {
         function = std::make_unique<DllFunction<void*>>(dll, tstrings::any("JLI_Launch"));
     }
     EXPECT_TRUE(isLibraryLoaded(fakeJli));
-    EXPECT_EQ(testing_support::loaderAddressOf(fakeJli, "JLI_Launch"), static_cast<void*>(*function));
+    EXPECT_EQ(testing_support::loaderAddressOf(fakeJli, "JLI_Launch"),
+              static_cast<void*>(*function));
     function.reset();
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
