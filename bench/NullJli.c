@@ -1,0 +1,12 @@
+/* The runtime launcher library of the overhead benchmark: JLI_Launch starts nothing and succeeds
+ * at once, so that a launch through it costs only what comes before the JVM would start. */
+
+__attribute__((visibility("default"))) int JLI_Launch(
+    int argc, char** argv, int jargc, const char** jargv, int appclassc, const char** appclassv,
+    const char* fullversion, const char* dotversion, const char* pname, const char* lname,
+    unsigned char javaargs, unsigned char cpwildcard, unsigned char javaw, int ergo) {
+    (void)argc, (void)argv, (void)jargc, (void)jargv, (void)appclassc, (void)appclassv;
+    (void)fullversion, (void)dotversion, (void)pname, (void)lname;
+    (void)javaargs, (void)cpwildcard, (void)javaw, (void)ergo;
+    return 0;
+}
