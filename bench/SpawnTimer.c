@@ -1,7 +1,7 @@
 /* Times programs by starting them again and again, in turns, and prints a table of wall times
  * and peak resident memory.
  *
- *   ostrel-bench-spawn [--runs N] [--warmup N] [--summary FILE]
+ *   ostrel-bench-spawn [--runs N] [--warmup N] [--summary FILE] [--raw FILE]
  *                      -- LABEL PROGRAM [ARG]... [-- LABEL PROGRAM [ARG]...]...
  *
  * Each round runs every command once, starting with a different one each round, so that a
@@ -17,13 +17,17 @@
  * so when it does not hold.
  *
  * The table shows, per command: runs, median, minimum and 90th percentile of the wall time,
- * the ratio of its median to the first command's, its peak memory (the largest of its runs)
- * and the difference to the first command's. --summary writes one line per command,
- * "LABEL MEDIAN_NS PEAK_KIB", for scripts. */
+ * the ratio of its median to the first command's, the paired ratio (the median, over the
+ * rounds, of its time divided by the first command's in the same round), its peak memory (the
+ * largest of its runs) and the difference to the first command's. The paired ratio comes with
+ * a 95% confidence interval. For scripts, --summary writes one line per command,
+ * "LABEL MEDIAN_NS PEAK_KIB PAIRED_RATIO PAIRED_LOW PAIRED_HIGH", and --raw one line per run,
+ * "LABEL NS PEAK_KIB", in the order of the runs. Labels hold no spaces. */
 
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -42,7 +46,7 @@ struct command {
 
 static void usage(void) {
     fprintf(stderr, "usage: ostrel-bench-spawn [--runs N] [--warmup N] [--summary FILE] "
-                    "-- LABEL PROGRAM [ARG]... [-- LABEL PROGRAM [ARG]...]...\n");
+                    "[--raw FILE] -- LABEL PROGRAM [ARG]... [-- LABEL PROGRAM [ARG]...]...\n");
     exit(2);
 }
 
@@ -108,7 +112,8 @@ static long inheritedKib(void) {
     long total = 0;
     long value;
     while (fgets(line, sizeof(line), status)) {
-        if (sscanf(line, "RssAnon: %ld", &value) == 1 || sscanf(line, "RssShmem: %ld", &value) == 1) {
+        if (sscanf(line, "RssAnon: %ld", &value) == 1 ||
+            sscanf(line, "RssShmem: %ld", &value) == 1) {
             total += value;
         }
     }
@@ -122,6 +127,12 @@ static int compareLongLong(const void* a, const void* b) {
     return x < y ? -1 : x > y;
 }
 
+static int compareDouble(const void* a, const void* b) {
+    const double x = *(const double*)a;
+    const double y = *(const double*)b;
+    return x < y ? -1 : x > y;
+}
+
 /* The value at fraction q of the sorted values (nearest rank). */
 static long long quantile(const long long* sorted, int count, double q) {
     int index = (int)(q * (count - 1) + 0.5);
@@ -132,6 +143,7 @@ int main(int argc, char** argv) {
     int runs = 100;
     int warmup = 5;
     const char* summaryPath = NULL;
+    const char* rawPath = NULL;
     int i = 1;
     for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (i + 1 >= argc) {
@@ -143,6 +155,8 @@ int main(int argc, char** argv) {
             warmup = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--summary") == 0) {
             summaryPath = argv[++i];
+        } else if (strcmp(argv[i], "--raw") == 0) {
+            rawPath = argv[++i];
         } else {
             usage();
         }
@@ -192,14 +206,54 @@ int main(int argc, char** argv) {
 
     const long inherited = inheritedKib();
 
+    if (rawPath) {
+        FILE* raw = fopen(rawPath, "w");
+        if (!raw) {
+            perror(rawPath);
+            return 1;
+        }
+        for (int run = 0; run < runs; ++run) {
+            for (int k = 0; k < count; ++k) {
+                fprintf(raw, "%s %lld %ld\n", commands[k].label, commands[k].nanos[run],
+                        commands[k].peakKib[run]);
+            }
+        }
+        fclose(raw);
+    }
+
     FILE* summary = NULL;
     if (summaryPath && !(summary = fopen(summaryPath, "w"))) {
         perror(summaryPath);
         return 1;
     }
 
-    printf("%-26s %5s %10s %10s %10s %7s %10s %9s\n", "command", "runs", "median ms", "min ms",
-           "p90 ms", "ratio", "peak KiB", "+KiB");
+    /* Before the times are sorted: the median of the ratios of runs of the same round, which
+     * are next to each other in time, is less disturbed by a machine whose load changes. */
+    double* ratios = calloc((size_t)runs, sizeof(double));
+    double* paired = calloc((size_t)count, sizeof(double));
+    double* pairedLow = calloc((size_t)count, sizeof(double));
+    double* pairedHigh = calloc((size_t)count, sizeof(double));
+    if (!ratios || !paired || !pairedLow || !pairedHigh) {
+        perror("ostrel-bench-spawn");
+        return 1;
+    }
+    for (int k = 0; k < count; ++k) {
+        for (int r = 0; r < runs; ++r) {
+            ratios[r] = (double)commands[k].nanos[r] / (double)commands[0].nanos[r];
+        }
+        qsort(ratios, (size_t)runs, sizeof(double), compareDouble);
+        paired[k] = ratios[(int)(0.5 * (runs - 1) + 0.5)];
+        /* A 95% confidence interval of that median from the order statistics, which holds
+         * whatever the distribution of the ratios. */
+        const double spread = 0.98 * sqrt((double)runs);
+        int low = (int)floor(0.5 * runs - spread);
+        int high = (int)ceil(0.5 * runs + spread) - 1;
+        pairedLow[k] = ratios[low < 0 ? 0 : low];
+        pairedHigh[k] = ratios[high >= runs ? runs - 1 : high];
+    }
+
+    printf("%-18s %5s %10s %10s %10s %7s %7s %13s %10s %9s\n", "command", "runs",
+           "median ms", "min ms", "p90 ms", "ratio", "paired", "paired 95%", "peak KiB", "+KiB");
     long long firstMedian = 0;
     long firstPeak = 0;
     int masked = 0;
@@ -220,11 +274,13 @@ int main(int argc, char** argv) {
         if (peak <= inherited) {
             masked = 1;
         }
-        printf("%-26s %5d %10.3f %10.3f %10.3f %7.3f %10ld %+9ld\n", cmd->label, runs,
-               median / 1e6, cmd->nanos[0] / 1e6, quantile(cmd->nanos, runs, 0.9) / 1e6,
-               (double)median / (double)firstMedian, peak, peak - firstPeak);
+        printf("%-18s %5d %10.3f %10.3f %10.3f %7.3f %7.3f   %.3f-%.3f %10ld %+9ld\n",
+               cmd->label, runs, median / 1e6, cmd->nanos[0] / 1e6,
+               quantile(cmd->nanos, runs, 0.9) / 1e6, (double)median / (double)firstMedian,
+               paired[k], pairedLow[k], pairedHigh[k], peak, peak - firstPeak);
         if (summary) {
-            fprintf(summary, "%s %lld %ld\n", cmd->label, median, peak);
+            fprintf(summary, "%s %lld %ld %.6f %.6f %.6f\n", cmd->label, median, peak, paired[k],
+                    pairedLow[k], pairedHigh[k]);
         }
     }
     printf("(a child starts with %ld KiB of this timer's memory%s)\n", inherited,
