@@ -1,0 +1,308 @@
+#include "CfgFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <utility>
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "tstrings.h"
+
+namespace {
+
+typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
+typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
+typedef std::map<SectionId, CfgFile::PropertyMap> SectionMap;
+
+const SectionId UnknownSection("");
+
+// In the order in which a header's name is compared with them.
+const SectionId knownSections[] = {
+    SectionName::Application,       SectionName::JavaOptions,
+    SectionName::AppCDSJavaOptions, SectionName::AppCDSGenerateCacheJavaOptions,
+    SectionName::ArgOptions,
+};
+
+const PropertyId knownProperties[] = {
+    PropertyName::version,   PropertyName::mainjar,    PropertyName::mainmodule,
+    PropertyName::mainclass, PropertyName::classpath,  PropertyName::modulepath,
+    PropertyName::runtime,   PropertyName::splash,     PropertyName::memory,
+    PropertyName::arguments, PropertyName::javaOptions,
+};
+
+// Names from the file are compared as std::string so that an embedded NUL byte makes them differ
+// from every known name instead of cutting them short.
+template <class Id, std::size_t N>
+const Id* findName(const Id (&names)[N], const std::string& name) {
+    for (const Id& id : names) {
+        if (id.name() == name) {
+            return &id;
+        }
+    }
+    return nullptr;
+}
+
+// Stores the finished block. A repeated section is replaced by its later block, not merged with
+// it; a block without recognised properties leaves the section as it was.
+class PurgeSection {
+public:
+    PurgeSection(SectionId& section, CfgFile::PropertyMap& block, SectionMap& sections)
+        : section(section), block(block), sections(sections) {}
+
+    void operator()() {
+        if (section != UnknownSection && !block.empty()) {
+            sections[section].swap(block);
+            section = UnknownSection;
+            block.clear();
+        }
+    }
+
+private:
+    SectionId& section;
+    CfgFile::PropertyMap& block;
+    SectionMap& sections;
+};
+
+// Adds one value to the pending block; unknown sections and properties are dropped silently.
+class AddProperty {
+public:
+    AddProperty(const SectionId& section, CfgFile::PropertyMap& block)
+        : section(section), block(block) {}
+
+    void operator()(const std::string& name, const std::string& value) {
+        if (section == UnknownSection) {
+            return;
+        }
+        if (const PropertyId* property = findName(knownProperties, name)) {
+            block[*property].push_back(value);
+        }
+    }
+
+private:
+    const SectionId& section;
+    CfgFile::PropertyMap& block;
+};
+
+// --- Macro expansion -------------------------------------------------------------------------
+//
+// A value is expanded by passes until a pass changes nothing. With replacement texts that bring
+// macro names back this point may never come, so every pass is also checked for a piece that
+// provably grows forever, and a work limit stops whatever that check cannot decide.
+//
+// Separators are the bytes that occur in no macro name. No occurrence of a name can span a
+// separator, so a pass works on the runs between separators independently: for a separator s,
+// pass(X s Y) == pass(X) s pass(Y). Call a run of the value that contains no separator a segment.
+// If a segment's own pass result is longer than the segment and holds the segment again as one of
+// its segments, the same holds for that result in the next pass, and so on: the piece grows by at
+// least one byte per pass and stays a piece of the value, so the value never stops changing.
+// Reporting this is therefore never wrong, and it finds the real case (a directory whose name
+// contains a macro name, so that the macro's replacement contains the macro) in the first passes.
+// Everything else that keeps changing (growth without separators, cycles, or expansions that
+// bring names together byte by byte) is stopped by the work limit.
+
+// The work allowed for one value: the sum of the lengths of its pass results, each pass counting
+// at least passCost. It bounds time and memory; an expansion that ends within it, and every
+// expansion a launch can meet short of a directory named after a macro, is never cut short.
+const std::size_t maxExpansionWork = 16 * 1024 * 1024;
+const std::size_t passCost = 256;
+
+class MacroExpander {
+public:
+    explicit MacroExpander(const CfgFile::MacroMap& macros) : macros(macros), inName() {
+        for (const auto& macro : macros) {
+            for (const char c : macro.first) {
+                inName[static_cast<unsigned char>(c)] = true;
+            }
+        }
+    }
+
+    std::string expand(const std::string& value) const {
+        std::string current = value;
+        std::size_t work = 0;
+        for (std::size_t passes = 1;; ++passes) {
+            std::string next = pass(current);
+            if (next == current) {
+                return next;
+            }
+            checkGrowth(value, current);
+            work += std::max(next.size(), passCost);
+            if (work > maxExpansionWork) {
+                throw makeException(tstrings::any() << "Failed to expand macros in \"" << value
+                                                    << "\": still changing after " << passes
+                                                    << " passes",
+                                    SOURCE_CODE_POS_HERE);
+            }
+            current.swap(next);
+        }
+    }
+
+private:
+    bool isSeparator(char c) const { return !inName[static_cast<unsigned char>(c)]; }
+
+    // Every macro in name order, each on the result of the one before.
+    std::string pass(const std::string& value) const {
+        std::string result = value;
+        for (const auto& macro : macros) {
+            result = replace(result, macro.first, macro.second);
+        }
+        return result;
+    }
+
+    // The same result as tstrings::replace, built in one sweep so that a value with many
+    // occurrences costs linear time.
+    static std::string replace(const std::string& str, const std::string& search,
+                               const std::string& replacement) {
+        if (search.empty()) {
+            return str;
+        }
+        std::string result;
+        std::string::size_type from = 0;
+        std::string::size_type pos;
+        while ((pos = str.find(search, from)) != std::string::npos) {
+            result.append(str, from, pos - from).append(replacement);
+            from = pos + search.size();
+        }
+        if (from == 0) {
+            return str;
+        }
+        return result.append(str, from, std::string::npos);
+    }
+
+    // Throws when a segment of value reappears as a segment of its own, longer pass result.
+    void checkGrowth(const std::string& original, const std::string& value) const {
+        std::string::size_type begin = 0;
+        while (begin <= value.size()) {
+            std::string::size_type end = begin;
+            while (end < value.size() && !isSeparator(value[end])) {
+                ++end;
+            }
+            if (end > begin) {
+                const std::string segment = value.substr(begin, end - begin);
+                const std::string image = pass(segment);
+                if (image.size() > segment.size() && hasSegment(image, segment)) {
+                    throw makeException(tstrings::any()
+                                            << "Failed to expand macros in \"" << original
+                                            << "\": \"" << segment
+                                            << "\" reappears in its own expansion",
+                                        SOURCE_CODE_POS_HERE);
+                }
+            }
+            begin = end + 1;
+        }
+    }
+
+    bool hasSegment(const std::string& str, const std::string& segment) const {
+        std::string::size_type begin = 0;
+        while (begin <= str.size()) {
+            std::string::size_type end = begin;
+            while (end < str.size() && !isSeparator(str[end])) {
+                ++end;
+            }
+            if (end - begin == segment.size() && str.compare(begin, end - begin, segment) == 0) {
+                return true;
+            }
+            begin = end + 1;
+        }
+        return false;
+    }
+
+    const CfgFile::MacroMap& macros;
+    bool inName[256];
+};
+
+} // namespace
+
+const CfgFile::PropertyMap& CfgFile::getProperties(const Id<SectionNameTag>& section) const {
+    const SectionMap::const_iterator it = sections.find(section);
+    return it == sections.end() ? emptyProperties : it->second;
+}
+
+CfgFile& CfgFile::setPropertyValue(const Id<SectionNameTag>& section,
+                                   const Id<PropertyNameTag>& property,
+                                   const std::vector<std::string>& values) {
+    sections[section][property] = values;
+    return *this;
+}
+
+CfgFile CfgFile::expandMacros(const MacroMap& macros) const {
+    CfgFile copy(*this);
+    const MacroExpander expander(macros);
+    for (auto& section : copy.sections) {
+        for (auto& property : section.second) {
+            for (std::string& value : property.second) {
+                value = expander.expand(value);
+            }
+        }
+    }
+    return copy;
+}
+
+std::string CfgFile::asString(const PropertyMap::value_type& property) {
+    if (property.second.empty()) {
+        return std::string();
+    }
+    return property.second.back();
+}
+
+std::string CfgFile::asPathList(const PropertyMap::value_type& property) {
+    return tstrings::join(property.second.begin(), property.second.end(),
+                          std::string(1, FileUtils::pathSeparator));
+}
+
+CfgFile CfgFile::load(const std::string& path) {
+    std::ifstream input(path.c_str(), std::ios::in | std::ios::binary);
+    if (!input.is_open()) {
+        throw makeException(tstrings::any() << "Error opening \"" << path
+                                            << "\" file: " << lastCRTError(),
+                            SOURCE_CODE_POS_HERE);
+    }
+
+    SectionId section = UnknownSection;
+    PropertyMap block;
+    SectionMap sections;
+    PurgeSection purgeSection(section, block, sections);
+    AddProperty addProperty(section, block);
+
+    // 64 bits, so that no file is long enough to make the count overflow.
+    std::int64_t lineNumber = 0;
+    std::string line;
+    while (std::getline(input, line)) {
+        ++lineNumber;
+        if (line.empty() || line[0] == ';') {
+            continue;
+        }
+        if (line[0] == '[') {
+            const std::string::size_type close = line.rfind(']');
+            if (close == std::string::npos) {
+                throw makeException(tstrings::any() << "Error parsing [" << path << "] file at "
+                                                    << lineNumber << ": Missing ']' character",
+                                    SOURCE_CODE_POS_HERE);
+            }
+            purgeSection();
+            const SectionId* known = findName(knownSections, line.substr(1, close - 1));
+            section = known ? *known : UnknownSection;
+            continue;
+        }
+        std::string::size_type separator = line.find('=');
+        while (separator != std::string::npos && separator > 0 && line[separator - 1] == '\\') {
+            separator = line.find('=', separator + 1);
+        }
+        if (separator == std::string::npos) {
+            addProperty(line, std::string());
+        } else {
+            addProperty(line.substr(0, separator), line.substr(separator + 1));
+        }
+    }
+
+    if (input.bad() || !input.eof()) {
+        throw makeException(tstrings::any() << "Failed to read \"" << path
+                                            << "\" file up to the end: " << lastCRTError(),
+                            SOURCE_CODE_POS_HERE);
+    }
+    purgeSection();
+
+    CfgFile result;
+    result.sections.swap(sections);
+    return result;
+}
