@@ -60,9 +60,10 @@ void symlinkTo(const std::string& target, const std::string& link) {
 /// the bundle), and the runtime's library is a link to one of the stand-ins.
 class Bundle {
 public:
+    /// The bundle lies in the temporary directory, or in its subdirectory under.
     explicit Bundle(const std::string& name = "Name", const std::string& cfgText = kConfig,
-                    const std::string& jli = OSTREL_FAKEJLI)
-        : name(name), root(tmp / (name + ".app")) {
+                    const std::string& jli = OSTREL_FAKEJLI, const std::string& under = "")
+        : name(name), root(tmp / (under.empty() ? name + ".app" : under + "/" + name + ".app")) {
         makeDirs(parentOf(launcher()));
         if (::link(OSTREL_LAUNCHER, launcher().c_str()) != 0) {
             std::filesystem::copy_file(OSTREL_LAUNCHER, launcher());
@@ -394,6 +395,18 @@ TEST(LauncherEndToEnd, LaunchErrorsAreOneLineOnStandardErrorAndStatusOne) {
         EXPECT_EQ("", result.out);
         EXPECT_EQ(message + "\n", result.err);
     }
+}
+
+TEST(LauncherEndToEnd, BundleUnderADirectoryNamedLikeAMacroFailsToExpand) {
+    const Bundle bundle("Name", kConfig, OSTREL_FAKEJLI, "$APPDIR");
+    const ProcessResult result = bundle.process().run();
+
+    EXPECT_EQ(1, result.exitStatus) << describe(result);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ("Failed to expand macros in \"$APPDIR/a.jar\": \"$APPDIR\" reappears in its own "
+              "expansion\n",
+              result.err);
+    EXPECT_EQ(Strings(), bundle.recorded());
 }
 
 TEST(LauncherEndToEnd, DebugLinesOfALaunchInOrder) {

@@ -51,12 +51,18 @@ std::string findJdk() {
     }
 }
 
-/// A process whose output does not depend on the environment the tests run in.
+/// A process whose output does not depend on the environment the tests run in. In sanitizer
+/// builds the leak check at exit is off: the JVM's threads are still running then, and the JVM's
+/// own use of SIGSEGV breaks the checker.
 ChildProcess quiet(ChildProcess process) {
     for (const char* name : {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
                              "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         process.unsetEnv(name);
     }
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    process.env("ASAN_OPTIONS",
+                std::string(asanOptions && *asanOptions ? asanOptions + std::string(":") : "") +
+                    "detect_leaks=0");
     return process;
 }
 
