@@ -128,10 +128,9 @@ int32_t jvmlLauncherDataSize(uint64_t pathLength, uint64_t argc, uint64_t textLe
             return static_cast<int32_t>(size);
         }
     }
-    throw makeException(tstrings::any()
-                            << "The command line is too long: its JvmlLauncherData buffer would "
-                               "exceed "
-                            << limit << " bytes",
+    throw makeException(tstrings::any() << "The command line is too long: its JvmlLauncherData "
+                                           "buffer would exceed "
+                                        << limit << " bytes",
                         SOURCE_CODE_POS_HERE);
 }
 
@@ -175,9 +174,6 @@ struct JliLaunchData {
                 storePointer(argv + sizeof(char*) * i, text);
                 text += commandLine[i].size() + 1;
             }
-        }
-
-        if (buffer) {
             LOG_TRACE("Initialized " << size << " bytes at " << buffer << " address");
         } else {
             LOG_TRACE("Need " << size << " bytes for JvmlLauncherData buffer");

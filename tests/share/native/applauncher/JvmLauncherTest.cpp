@@ -24,6 +24,7 @@
 #include "ErrorPosition.h"
 #include "LoaderSupport.h"
 #include "Log.h"
+#include "LogCapture.h"
 #include "SysInfo.h"
 #include "TestSupport.h"
 
@@ -33,6 +34,7 @@ using testing::IsEmpty;
 using testing::MatchesRegex;
 using testing::StartsWith;
 using testing_support::CaptureStderr;
+using testing_support::DefaultLoggerCapture;
 using testing_support::hideLineNumber;
 using testing_support::isLibraryLoaded;
 using testing_support::lines;
@@ -63,33 +65,16 @@ OstrelError<std::runtime_error> errorOf(Action action) {
     return makeException("none", SOURCE_CODE_POS_HERE);
 }
 
-/// Collects the default logger's events while alive.
-class RecordLog : public LogAppender {
-public:
-    RecordLog() : previous(Logger::defaultLogger().currentAppender()) {
-        Logger::defaultLogger().installAppender(*this);
-    }
-    ~RecordLog() override { Logger::defaultLogger().installAppender(previous); }
-
-    void append(const LogEvent& event) override { events.push_back(event); }
-
-    /// "<level> <function>: <message>" of each event of this source file, in order.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> result;
-        for (const LogEvent& event : events) {
-            if (event.sourceFile == "JvmLauncher.cpp") {
-                result.push_back(event.levelName + " " + event.sourceFunction + ": " +
-                                 event.message);
-            }
+/// "<level> <function>: <message>" of each captured event of this source file, in order.
+std::vector<std::string> launcherEntries(const DefaultLoggerCapture& log) {
+    std::vector<std::string> result;
+    for (const LogEvent& event : log.events()) {
+        if (event.sourceFile == "JvmLauncher.cpp") {
+            result.push_back(event.levelName + " " + event.sourceFunction + ": " + event.message);
         }
-        return result;
     }
-
-    std::vector<LogEvent> events;
-
-private:
-    LogAppender& previous;
-};
+    return result;
+}
 
 std::unique_ptr<Jvm> makeJvm(const std::string& libraryPath, const std::vector<std::string>& args) {
     auto jvm = std::make_unique<Jvm>();
@@ -186,13 +171,13 @@ protected:
 // ---- Jvm: fields, trace lines, command line from the configuration ----
 
 TEST(Jvm, ConstructionAndDestructionAreTracedWithTheAddress) {
-    RecordLog log;
+    DefaultLoggerCapture log;
     std::optional<Jvm> jvm;
     jvm.emplace();
     const std::string address = addressText(&*jvm);
     jvm.reset();
-    EXPECT_THAT(log.entries(), ElementsAre("TRACE Jvm: Jvm(" + address + ")::Jvm()",
-                                           "TRACE ~Jvm: Jvm(" + address + ")::~Jvm()"));
+    EXPECT_THAT(launcherEntries(log), ElementsAre("TRACE Jvm: Jvm(" + address + ")::Jvm()",
+                                                  "TRACE ~Jvm: Jvm(" + address + ")::~Jvm()"));
 }
 
 TEST(Jvm, KeepsFieldsUnchanged) {
@@ -290,13 +275,13 @@ TEST(Jvm, CommandLineFollowsTheConfiguration) {
             expected.push_back(arg == AppPath ? appPath : arg);
         }
 
-        RecordLog log;
+        DefaultLoggerCapture log;
         Jvm jvm;
         jvm.setLibraryPath("/lib/libjli.so").appendArgument("/A.app/Contents/MacOS/A");
         EXPECT_EQ(&jvm, &jvm.initFromConfigFile(cfg));
         EXPECT_THAT(jvm.getCommandLine(), ElementsAreArray(expected));
         EXPECT_EQ("/lib/libjli.so", jvm.getLibraryPath());
-        for (const LogEvent& event : log.events) {
+        for (const LogEvent& event : log.events()) {
             EXPECT_NE("WARNING", event.levelName) << event.message;
         }
     }
@@ -326,18 +311,18 @@ TEST(Jvm, SplashOnlyForAnExistingFile) {
         cfg.setPropertyValue(SectionName::Application, PropertyName::classpath, {"a.jar"});
         cfg.setPropertyValue(SectionName::JavaOptions, PropertyName::javaOptions, {"-Xint"});
 
-        RecordLog log;
+        DefaultLoggerCapture log;
         Jvm jvm;
         jvm.initFromConfigFile(cfg);
         if (c.exists) {
             EXPECT_THAT(jvm.getCommandLine(),
                         ElementsAre("-classpath", "a.jar", "-splash:" + c.used, "-Xint", appPath));
             EXPECT_TRUE(jvm.isWithSplash());
-            EXPECT_THAT(log.entries(), ElementsAre(StartsWith("TRACE Jvm: ")));
+            EXPECT_THAT(launcherEntries(log), ElementsAre(StartsWith("TRACE Jvm: ")));
         } else {
             EXPECT_THAT(jvm.getCommandLine(), ElementsAre("-classpath", "a.jar", "-Xint", appPath));
             EXPECT_FALSE(jvm.isWithSplash());
-            EXPECT_THAT(log.entries(),
+            EXPECT_THAT(launcherEntries(log),
                         ElementsAre(StartsWith("TRACE Jvm: "),
                                     "WARNING initFromConfigFile: Splash property ignored. File \"" +
                                         c.used + "\" not found"));
@@ -460,12 +445,12 @@ TEST(JvmlLauncherData, NullHandleToTheTable) {
 TEST(JvmlLauncherData, SizeQueryAndFillAreTraced) {
     const Handle h("/l", {"x"});
     std::vector<unsigned char> buffer(45);
-    RecordLog log;
+    DefaultLoggerCapture log;
     api().getJvmlLauncherDataSize(h.handle);
     api().initJvmlLauncherData(h.handle, buffer.data(), 45);
     api().initJvmlLauncherData(h.handle, buffer.data(), 44);
     EXPECT_THAT(
-        log.entries(),
+        launcherEntries(log),
         ElementsAre("TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer",
                     "TRACE initJvmlLauncherData: Need 45 bytes for JvmlLauncherData buffer",
                     "TRACE initJvmlLauncherData: Initialized 45 bytes at " +
@@ -733,10 +718,10 @@ TEST_F(JvmLaunchTest, LaunchTracesInOrder) {
     const int32_t size = 24 + static_cast<int32_t>(fakeJli.size()) + 1 + 32 + 3 + 1 + 4;
     const std::string need = "TRACE initJvmlLauncherData: Need " + std::to_string(size) +
                              " bytes for JvmlLauncherData buffer";
-    RecordLog log;
+    DefaultLoggerCapture log;
     CaptureStderr err;
     jvm->launch();
-    EXPECT_THAT(log.entries(),
+    EXPECT_THAT(launcherEntries(log),
                 ElementsAre(need, need,
                             MatchesRegex("TRACE initJvmlLauncherData: Initialized " +
                                          std::to_string(size) + " bytes at 0x[0-9a-f]+ address"),
