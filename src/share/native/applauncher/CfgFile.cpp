@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <utility>
+#include <cstdio>
+#include <cstring>
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -16,6 +16,71 @@ typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 typedef std::map<SectionId, CfgFile::PropertyMap> SectionMap;
 
 const SectionId UnknownSection("");
+
+// Reads a file line by line, bytes unchanged. C stdio rather than a file stream: a stream cannot
+// tell a read error from the end of the file on every platform (a directory opens and then reads
+// as an empty file), while ferror() can.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path)
+        : file(std::fopen(path.c_str(), "rb")), pos(0), len(0), failed(false) {}
+    ~LineReader() {
+        if (file) {
+            std::fclose(file);
+        }
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+
+    // The next line without its line feed; false once reading stopped, at the end or on an
+    // error. A line feed at the very end does not start a further line.
+    bool next(std::string& line) {
+        line.clear();
+        for (;;) {
+            if (pos == len && !fill()) {
+                return !failed && !line.empty();
+            }
+            const char* const start = buffer + pos;
+            const void* const feed = std::memchr(start, '\n', len - pos);
+            if (feed) {
+                const std::size_t count = static_cast<const char*>(feed) - start;
+                line.append(start, count);
+                pos += count + 1;
+                return true;
+            }
+            line.append(start, len - pos);
+            pos = len;
+        }
+    }
+
+    // Whether reading stopped on an error, and the C library's text for it, taken at once.
+    bool hasFailed() const { return failed; }
+    const std::string& errorText() const { return error; }
+
+private:
+    bool fill() {
+        if (failed) {
+            return false;
+        }
+        len = std::fread(buffer, 1, sizeof(buffer), file);
+        pos = 0;
+        if (std::ferror(file)) {
+            error = lastCRTError();
+            failed = true;
+            return false;
+        }
+        return len > 0;
+    }
+
+    std::FILE* file;
+    char buffer[8 * 1024];
+    std::size_t pos;
+    std::size_t len;
+    bool failed;
+    std::string error;
+};
 
 // In the order in which a header's name is compared with them.
 const SectionId knownSections[] = {
@@ -262,8 +327,8 @@ std::string CfgFile::asPathList(const PropertyMap::value_type& property) {
 }
 
 CfgFile CfgFile::load(const std::string& path) {
-    std::ifstream input(path.c_str(), std::ios::in | std::ios::binary);
-    if (!input.is_open()) {
+    LineReader input(path);
+    if (!input.isOpen()) {
         throw makeException(tstrings::any() << "Error opening \"" << path
                                             << "\" file: " << lastCRTError(),
                             SOURCE_CODE_POS_HERE);
@@ -278,7 +343,7 @@ CfgFile CfgFile::load(const std::string& path) {
     // 64 bits, so that no file is long enough to make the count overflow.
     std::int64_t lineNumber = 0;
     std::string line;
-    while (std::getline(input, line)) {
+    while (input.next(line)) {
         ++lineNumber;
         if (line.empty() || line[0] == ';') {
             continue;
@@ -306,9 +371,9 @@ CfgFile CfgFile::load(const std::string& path) {
         }
     }
 
-    if (input.bad() || !input.eof()) {
+    if (input.hasFailed()) {
         throw makeException(tstrings::any() << "Failed to read \"" << path
-                                            << "\" file up to the end: " << lastCRTError(),
+                                            << "\" file up to the end: " << input.errorText(),
                             SOURCE_CODE_POS_HERE);
     }
     purgeSection();

@@ -198,6 +198,11 @@ TEST(CfgFileLoad, ReportsFailuresWithExactMessages) {
          "Error opening \"" + (dir / "missing.cfg") + "\" file: " + std::strerror(ENOENT)},
         {dir / "dir.cfg", "Failed to read \"" + (dir / "dir.cfg") +
                               "\" file up to the end: " + std::strerror(EISDIR)},
+#ifdef __linux__
+        // Opens, then fails on the first read: the kernel refuses to read unmapped memory.
+        {"/proc/self/mem", "Failed to read \"/proc/self/mem\" file up to the end: " +
+                               std::string(std::strerror(EIO))},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
