@@ -42,7 +42,7 @@ std::string lastValue(const CfgFile& cfg, const CfgFile::Id<CfgFile::PropertyNam
 
 // The literal expansion, given up once it has produced refLimit bytes (tstrings::replace is
 // quadratic in the number of occurrences, so the reference stays small).
-const std::size_t refLimit = 256 * 1024;
+const std::size_t refLimit = 16 * 1024;
 
 bool referenceExpand(const std::string& value, const CfgFile::MacroMap& macros,
                      std::string& result) {
