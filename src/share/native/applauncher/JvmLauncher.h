@@ -43,6 +43,11 @@ private:
     std::vector<std::string> commandLine;
 };
 
+/// Bytes of a JvmlLauncherData block for a library path of pathLength bytes and argc elements
+/// whose texts hold textLength bytes together (terminating NULs not counted). Throws the
+/// launcher's error when the block would not fit the 32-bit size that carries it.
+int32_t jvmlLauncherDataSize(uint64_t pathLength, uint64_t argc, uint64_t textLength);
+
 extern "C" {
 
 /// The flat block handed to JLI_Launch: every pointer points into the same malloc'ed block, so it
@@ -64,11 +69,11 @@ struct JvmLauncherApiTable {
 };
 
 /// The one constant table of the handle functions.
-JvmLauncherApiTable* jvmLauncherGetAPI(void);
+const JvmLauncherApiTable* jvmLauncherGetAPI(void);
 
 /// A new malloc'ed block for handle, or null; the caller frees it. A non-null handle is always
 /// consumed.
-JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(JvmLauncherApiTable* api,
+JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(const JvmLauncherApiTable* api,
                                                     JvmlLauncherHandle handle);
 
 /// printf-style line on standard error, written only when OSTREL_DEBUG is "true".

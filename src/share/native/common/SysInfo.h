@@ -13,7 +13,8 @@ namespace SysInfo {
 extern int argc;
 extern char** argv;
 
-enum CommandArgProgramNameMode { KeepProgramName = 0, DropProgramName = 1 };
+/// A fixed underlying type keeps every int a valid mode; only DropProgramName drops argv[0].
+enum CommandArgProgramNameMode : int { KeepProgramName = 0, DropProgramName = 1 };
 
 /// Absolute path of the running executable. When the path the system reports is a symbolic
 /// link, one level of it is followed (see getRealPath).

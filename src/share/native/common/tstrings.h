@@ -9,9 +9,11 @@
 /// and changes no shared state.
 namespace tstrings {
 
-enum CompareType { CaseSensitive = 0, IgnoreCase = 1 };
+/// Fixed underlying types keep every int valid: only IgnoreCase folds case, only
+/// AllTokens keeps empty tokens.
+enum CompareType : int { CaseSensitive = 0, IgnoreCase = 1 };
 
-enum SplitType { AllTokens = 0, SkipEmptyTokens = 1 };
+enum SplitType : int { AllTokens = 0, SkipEmptyTokens = 1 };
 
 /// The message builder: text is appended with operator<< in the standard stream's default
 /// format and read back with text().

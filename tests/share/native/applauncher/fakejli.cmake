@@ -1,0 +1,8 @@
+# Stand-ins for the Java runtime's launcher library: one whose JLI_Launch records its arguments
+# (see FakeJli.cpp) and one without JLI_Launch.
+add_library(ostrel-fakejli SHARED ${CMAKE_CURRENT_LIST_DIR}/FakeJli.cpp)
+add_library(ostrel-nojli SHARED ${CMAKE_CURRENT_LIST_DIR}/NoJli.cpp)
+add_dependencies(ostrel-tests ostrel-fakejli ostrel-nojli)
+target_compile_definitions(ostrel-tests PRIVATE
+    OSTREL_FAKEJLI="$<TARGET_FILE:ostrel-fakejli>"
+    OSTREL_NOJLI="$<TARGET_FILE:ostrel-nojli>")
