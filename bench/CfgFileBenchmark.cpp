@@ -1,6 +1,6 @@
 // How CfgFile::load and CfgFile::expandMacros grow with the size of the configuration.
-// Each benchmark takes the number of lines (or of macro occurrences) as its argument; bench/run
-// compares the times of neighbouring sizes.
+// Each benchmark takes the number of lines (of values, or of macro occurrences in one value) as
+// its argument; bench/run compares the times of neighbouring sizes.
 
 #include <benchmark/benchmark.h>
 
@@ -39,14 +39,26 @@ std::string configuration(std::size_t lines) {
     return text;
 }
 
-// The file of configuration(lines), written once per size and removed at the end.
+// A configuration file of lines lines that are all section headers with one property each,
+// every known section in turn: each block replaces the one before it.
+std::string manySections(std::size_t lines) {
+    static const char* const sections[] = {"Application", "JavaOptions", "AppCDSJavaOptions",
+                                           "AppCDSGenerateCacheJavaOptions", "ArgOptions"};
+    std::string text;
+    for (std::size_t i = 0; i < lines / 2; ++i) {
+        text += std::string("[") + sections[i % 5] + "]\njava-options=-Dblock=" +
+                std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+// A file with the given text, written once per size and removed at the end.
 class ConfigurationFile {
 public:
-    explicit ConfigurationFile(std::size_t lines) {
+    explicit ConfigurationFile(const std::string& text) {
         std::random_device random;
         path = std::filesystem::temp_directory_path() /
                ("ostrel-bench-" + std::to_string(random()) + ".cfg");
-        const std::string text = configuration(lines);
         bytes = text.size();
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -71,7 +83,16 @@ void countItems(benchmark::State& state, std::size_t bytes) {
 }
 
 void CfgFileLoad(benchmark::State& state) {
-    const ConfigurationFile file(static_cast<std::size_t>(state.range(0)));
+    const ConfigurationFile file(configuration(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        CfgFile cfg = CfgFile::load(file.name());
+        benchmark::DoNotOptimize(cfg);
+    }
+    countItems(state, file.size());
+}
+
+void CfgFileLoadManySections(benchmark::State& state) {
+    const ConfigurationFile file(manySections(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         CfgFile cfg = CfgFile::load(file.name());
         benchmark::DoNotOptimize(cfg);
@@ -80,7 +101,7 @@ void CfgFileLoad(benchmark::State& state) {
 }
 
 void CfgFileExpandMacros(benchmark::State& state) {
-    const ConfigurationFile file(static_cast<std::size_t>(state.range(0)));
+    const ConfigurationFile file(configuration(static_cast<std::size_t>(state.range(0))));
     const CfgFile cfg = CfgFile::load(file.name());
     const CfgFile::MacroMap macros = launcherMacros();
     for (auto _ : state) {
@@ -109,6 +130,10 @@ void CfgFileExpandMacrosInOneValue(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(CfgFileLoad)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CfgFileLoadManySections)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(CfgFileExpandMacros)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
