@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <utility>
+#include <cstdio>
+#include <cstring>
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -16,6 +16,71 @@ typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 typedef std::map<SectionId, CfgFile::PropertyMap> SectionMap;
 
 const SectionId UnknownSection("");
+
+// Reads a file line by line, bytes unchanged. C stdio rather than a file stream: a stream cannot
+// tell a read error from the end of the file on every platform (a directory opens and then reads
+// as an empty file), while ferror() can.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path)
+        : file(std::fopen(path.c_str(), "rb")), pos(0), len(0), failed(false) {}
+    ~LineReader() {
+        if (file) {
+            std::fclose(file);
+        }
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+
+    // The next line without its line feed; false once reading stopped, at the end or on an
+    // error. A line feed at the very end does not start a further line.
+    bool next(std::string& line) {
+        line.clear();
+        for (;;) {
+            if (pos == len && !fill()) {
+                return !failed && !line.empty();
+            }
+            const char* const start = buffer + pos;
+            const void* const feed = std::memchr(start, '\n', len - pos);
+            if (feed) {
+                const std::size_t count = static_cast<const char*>(feed) - start;
+                line.append(start, count);
+                pos += count + 1;
+                return true;
+            }
+            line.append(start, len - pos);
+            pos = len;
+        }
+    }
+
+    // Whether reading stopped on an error, and the C library's text for it, taken at once.
+    bool hasFailed() const { return failed; }
+    const std::string& errorText() const { return error; }
+
+private:
+    bool fill() {
+        if (failed) {
+            return false;
+        }
+        len = std::fread(buffer, 1, sizeof(buffer), file);
+        pos = 0;
+        if (std::ferror(file)) {
+            error = lastCRTError();
+            failed = true;
+            return false;
+        }
+        return len > 0;
+    }
+
+    std::FILE* file;
+    char buffer[8 * 1024];
+    std::size_t pos;
+    std::size_t len;
+    bool failed;
+    std::string error;
+};
 
 // In the order in which a header's name is compared with them.
 const SectionId knownSections[] = {
@@ -87,32 +152,37 @@ private:
 // --- Macro expansion -------------------------------------------------------------------------
 //
 // A value is expanded by passes until a pass changes nothing. With replacement texts that bring
-// macro names back this point may never come, so every pass is also checked for a piece that
-// provably grows forever, and a work limit stops whatever that check cannot decide.
+// macro names back that point may never come, so each pass also looks for a piece of the value
+// that provably grows forever, and a work limit stops whatever that look cannot decide.
 //
 // Separators are the bytes that occur in no macro name. No occurrence of a name can span a
-// separator, so a pass works on the runs between separators independently: for a separator s,
-// pass(X s Y) == pass(X) s pass(Y). Call a run of the value that contains no separator a segment.
-// If a segment's own pass result is longer than the segment and holds the segment again as one of
-// its segments, the same holds for that result in the next pass, and so on: the piece grows by at
-// least one byte per pass and stays a piece of the value, so the value never stops changing.
-// Reporting this is therefore never wrong, and it finds the real case (a directory whose name
-// contains a macro name, so that the macro's replacement contains the macro) in the first passes.
-// Everything else that keeps changing (growth without separators, cycles, or expansions that
-// bring names together byte by byte) is stopped by the work limit.
+// separator, so a pass treats the runs between separators independently: for a separator s,
+// pass(X s Y) == pass(X) s pass(Y). A pass is therefore done run by run, and a run without
+// separators is called a segment. If a segment's own pass result is longer than the segment and
+// holds the segment again as one of its segments, that result holds its own pass result in the
+// same way, and so on: the piece grows by at least one byte per pass and stays a piece of the
+// value, so the value never stops changing. Reporting this is never wrong, and it finds the real
+// case (a directory whose name contains a macro name, so that the macro's replacement contains the
+// macro) within the first passes. Whatever else keeps changing (growth without separators, cycles,
+// names brought together byte by byte) is stopped by the work limit.
 
 // The work allowed for one value: the sum of the lengths of its pass results, each pass counting
-// at least passCost. It bounds time and memory; an expansion that ends within it, and every
-// expansion a launch can meet short of a directory named after a macro, is never cut short.
-const std::size_t maxExpansionWork = 16 * 1024 * 1024;
+// at least passCost. It bounds time (tens of milliseconds) and memory; it is four times the
+// largest command line with which macOS starts a process, so no value that a launch can use is
+// cut short.
+const std::size_t maxExpansionWork = 4 * 1024 * 1024;
 const std::size_t passCost = 256;
 
 class MacroExpander {
 public:
-    explicit MacroExpander(const CfgFile::MacroMap& macros) : macros(macros), inName() {
+    explicit MacroExpander(const CfgFile::MacroMap& macros)
+        : macros(macros), inName(), shortestName(std::string::npos) {
         for (const auto& macro : macros) {
             for (const char c : macro.first) {
                 inName[static_cast<unsigned char>(c)] = true;
+            }
+            if (!macro.first.empty()) {
+                shortestName = std::min(shortestName, macro.first.size());
             }
         }
     }
@@ -121,11 +191,34 @@ public:
         std::string current = value;
         std::size_t work = 0;
         for (std::size_t passes = 1;; ++passes) {
-            std::string next = pass(current);
+            std::string next;
+            next.reserve(current.size());
+            std::string::size_type begin = 0;
+            for (;;) {
+                const std::string::size_type end = segmentEnd(current, begin);
+                if (end - begin < shortestName) {
+                    next.append(current, begin, end - begin);
+                } else {
+                    const std::string segment = current.substr(begin, end - begin);
+                    const std::string image = pass(segment);
+                    if (image.size() > segment.size() && hasSegment(image, segment)) {
+                        throw makeException(tstrings::any()
+                                                << "Failed to expand macros in \"" << value
+                                                << "\": \"" << segment
+                                                << "\" reappears in its own expansion",
+                                            SOURCE_CODE_POS_HERE);
+                    }
+                    next += image;
+                }
+                if (end == current.size()) {
+                    break;
+                }
+                next += current[end];
+                begin = end + 1;
+            }
             if (next == current) {
                 return next;
             }
-            checkGrowth(value, current);
             work += std::max(next.size(), passCost);
             if (work > maxExpansionWork) {
                 throw makeException(tstrings::any() << "Failed to expand macros in \"" << value
@@ -138,7 +231,27 @@ public:
     }
 
 private:
-    bool isSeparator(char c) const { return !inName[static_cast<unsigned char>(c)]; }
+    // The end of the segment that starts at begin: the next separator, or the end of str.
+    std::string::size_type segmentEnd(const std::string& str, std::string::size_type begin) const {
+        while (begin < str.size() && inName[static_cast<unsigned char>(str[begin])]) {
+            ++begin;
+        }
+        return begin;
+    }
+
+    bool hasSegment(const std::string& str, const std::string& segment) const {
+        std::string::size_type begin = 0;
+        for (;;) {
+            const std::string::size_type end = segmentEnd(str, begin);
+            if (end - begin == segment.size() && str.compare(begin, end - begin, segment) == 0) {
+                return true;
+            }
+            if (end == str.size()) {
+                return false;
+            }
+            begin = end + 1;
+        }
+    }
 
     // Every macro in name order, each on the result of the one before.
     std::string pass(const std::string& value) const {
@@ -169,46 +282,9 @@ private:
         return result.append(str, from, std::string::npos);
     }
 
-    // Throws when a segment of value reappears as a segment of its own, longer pass result.
-    void checkGrowth(const std::string& original, const std::string& value) const {
-        std::string::size_type begin = 0;
-        while (begin <= value.size()) {
-            std::string::size_type end = begin;
-            while (end < value.size() && !isSeparator(value[end])) {
-                ++end;
-            }
-            if (end > begin) {
-                const std::string segment = value.substr(begin, end - begin);
-                const std::string image = pass(segment);
-                if (image.size() > segment.size() && hasSegment(image, segment)) {
-                    throw makeException(tstrings::any()
-                                            << "Failed to expand macros in \"" << original
-                                            << "\": \"" << segment
-                                            << "\" reappears in its own expansion",
-                                        SOURCE_CODE_POS_HERE);
-                }
-            }
-            begin = end + 1;
-        }
-    }
-
-    bool hasSegment(const std::string& str, const std::string& segment) const {
-        std::string::size_type begin = 0;
-        while (begin <= str.size()) {
-            std::string::size_type end = begin;
-            while (end < str.size() && !isSeparator(str[end])) {
-                ++end;
-            }
-            if (end - begin == segment.size() && str.compare(begin, end - begin, segment) == 0) {
-                return true;
-            }
-            begin = end + 1;
-        }
-        return false;
-    }
-
     const CfgFile::MacroMap& macros;
     bool inName[256];
+    std::size_t shortestName;
 };
 
 } // namespace
@@ -251,8 +327,8 @@ std::string CfgFile::asPathList(const PropertyMap::value_type& property) {
 }
 
 CfgFile CfgFile::load(const std::string& path) {
-    std::ifstream input(path.c_str(), std::ios::in | std::ios::binary);
-    if (!input.is_open()) {
+    LineReader input(path);
+    if (!input.isOpen()) {
         throw makeException(tstrings::any() << "Error opening \"" << path
                                             << "\" file: " << lastCRTError(),
                             SOURCE_CODE_POS_HERE);
@@ -267,7 +343,7 @@ CfgFile CfgFile::load(const std::string& path) {
     // 64 bits, so that no file is long enough to make the count overflow.
     std::int64_t lineNumber = 0;
     std::string line;
-    while (std::getline(input, line)) {
+    while (input.next(line)) {
         ++lineNumber;
         if (line.empty() || line[0] == ';') {
             continue;
@@ -295,9 +371,9 @@ CfgFile CfgFile::load(const std::string& path) {
         }
     }
 
-    if (input.bad() || !input.eof()) {
+    if (input.hasFailed()) {
         throw makeException(tstrings::any() << "Failed to read \"" << path
-                                            << "\" file up to the end: " << lastCRTError(),
+                                            << "\" file up to the end: " << input.errorText(),
                             SOURCE_CODE_POS_HERE);
     }
     purgeSection();

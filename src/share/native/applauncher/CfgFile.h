@@ -50,10 +50,12 @@ public:
                               const std::vector<std::string>& values);
 
     /// A copy with every macro name replaced in every value until a full pass over the macros
-    /// changes nothing. Throws the launcher's error when that point is never reached.
+    /// changes nothing. Throws the launcher's error when that point is never reached: at once
+    /// when a piece of a value provably reappears in its own expansion, otherwise when a value
+    /// exceeds a work limit (several MiB of pass results) without settling.
     CfgFile expandMacros(const MacroMap& macros) const;
 
-    /// The property's last value.
+    /// The property's last value; "" for an empty list (which the parser never stores).
     static std::string asString(const PropertyMap::value_type& property);
 
     /// All values joined with ':'.
