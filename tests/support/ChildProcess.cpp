@@ -128,8 +128,8 @@ ProcessResult ChildProcess::run() const {
     bool killed = false;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
+    int openStreams = 2;
+    while (openStreams > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (!killed && left.count() <= 0) {
@@ -151,7 +151,7 @@ ProcessResult ChildProcess::run() const {
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
-                --open;
+                --openStreams;
             }
         }
     }

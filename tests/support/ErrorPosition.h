@@ -1,7 +1,12 @@
 #ifndef OSTREL_ERRORPOSITION_H
 #define OSTREL_ERRORPOSITION_H
 
+#include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <string>
+
+#include "ErrorHandling.h"
 
 namespace testing_support {
 
@@ -20,6 +25,18 @@ inline std::string hideLineNumber(const std::string& formatted) {
         return formatted;
     }
     return formatted.substr(0, open + 1) + "#" + formatted.substr(end);
+}
+
+/// The launcher error that action throws; a test failure (and a dummy error) when it throws none.
+template <class Action>
+OstrelError<std::runtime_error> errorOf(Action action) {
+    try {
+        action();
+    } catch (const OstrelError<std::runtime_error>& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no launcher error thrown";
+    return makeException("none", SOURCE_CODE_POS_HERE);
 }
 
 } // namespace testing_support

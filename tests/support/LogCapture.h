@@ -39,6 +39,20 @@ private:
     RecordingLogAppender recorder;
 };
 
+/// One event as "LEVEL|file|line|function|message", so that a whole event is compared at once.
+inline std::string describe(const LogEvent& event) {
+    return event.levelName + "|" + event.sourceFile + "|" + std::to_string(event.sourceLine) +
+           "|" + event.sourceFunction + "|" + event.message;
+}
+
+inline std::vector<std::string> describe(const std::vector<LogEvent>& events) {
+    std::vector<std::string> result;
+    for (const LogEvent& event : events) {
+        result.push_back(describe(event));
+    }
+    return result;
+}
+
 } // namespace testing_support
 
 #endif

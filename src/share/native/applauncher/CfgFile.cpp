@@ -257,29 +257,9 @@ private:
     std::string pass(const std::string& value) const {
         std::string result = value;
         for (const auto& macro : macros) {
-            result = replace(result, macro.first, macro.second);
+            result = tstrings::replace(result, macro.first, macro.second);
         }
         return result;
-    }
-
-    // The same result as tstrings::replace, built in one sweep so that a value with many
-    // occurrences costs linear time.
-    static std::string replace(const std::string& str, const std::string& search,
-                               const std::string& replacement) {
-        if (search.empty()) {
-            return str;
-        }
-        std::string result;
-        std::string::size_type from = 0;
-        std::string::size_type pos;
-        while ((pos = str.find(search, from)) != std::string::npos) {
-            result.append(str, from, pos - from).append(replacement);
-            from = pos + search.size();
-        }
-        if (from == 0) {
-            return str;
-        }
-        return result.append(str, from, std::string::npos);
     }
 
     const CfgFile::MacroMap& macros;

@@ -10,15 +10,19 @@ namespace tstrings {
 
 std::string replace(const std::string& str, const std::string& search,
                     const std::string& replacement) {
-    std::string result = str;
     if (search.empty()) {
-        return result;
+        return str;
     }
-    std::string::size_type pos = 0;
-    while ((pos = result.find(search, pos)) != std::string::npos) {
-        result.replace(pos, search.size(), replacement);
-        pos += replacement.size();
+    // Built front to back, so that many occurrences cost linear time.
+    std::string result;
+    std::string::size_type start = 0;
+    std::string::size_type pos;
+    while ((pos = str.find(search, start)) != std::string::npos) {
+        result.append(str, start, pos - start);
+        result += replacement;
+        start = pos + search.size();
     }
+    result.append(str, start, std::string::npos);
     return result;
 }
 

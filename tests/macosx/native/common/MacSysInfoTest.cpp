@@ -11,37 +11,16 @@
 
 #include "ErrorHandling.h"
 #include "ErrorPosition.h"
+#include "CommandLine.h"
 #include "TestSupport.h"
 
 using testing_support::TempDir;
 using testing_support::makeDirs;
 using testing_support::writeFile;
 
+using testing_support::CommandLine;
+
 namespace {
-
-// Points SysInfo::argc and argv at a command line of the test's own and restores them.
-class CommandLine {
-public:
-    explicit CommandLine(std::vector<std::string> args)
-        : args(std::move(args)), savedArgc(SysInfo::argc), savedArgv(SysInfo::argv) {
-        for (std::string& arg : this->args) {
-            pointers.push_back(&arg[0]);
-        }
-        pointers.push_back(nullptr);
-        SysInfo::argc = static_cast<int>(this->args.size());
-        SysInfo::argv = pointers.data();
-    }
-    ~CommandLine() {
-        SysInfo::argc = savedArgc;
-        SysInfo::argv = savedArgv;
-    }
-
-private:
-    std::vector<std::string> args;
-    std::vector<char*> pointers;
-    int savedArgc;
-    char** savedArgv;
-};
 
 std::vector<char> nulTerminated(const std::string& path) {
     std::vector<char> buffer(path.begin(), path.end());

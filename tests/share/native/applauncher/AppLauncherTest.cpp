@@ -17,6 +17,7 @@
 #include "JvmLauncher.h"
 #include "LogCapture.h"
 #include "SysInfo.h"
+#include "CommandLine.h"
 #include "TestSupport.h"
 
 using testing_support::DefaultLoggerCapture;
@@ -25,35 +26,13 @@ using testing_support::TempDir;
 using testing_support::makeDirs;
 using testing_support::writeFile;
 
+using testing_support::CommandLine;
+
 namespace {
 
 using Strings = std::vector<std::string>;
 
 const char* const kSearchVar = "OSTREL_TEST_LIB_SEARCH_PATH";
-
-// Points SysInfo::argc and argv at a command line of the test's own and restores them.
-class CommandLine {
-public:
-    explicit CommandLine(Strings args)
-        : args(std::move(args)), savedArgc(SysInfo::argc), savedArgv(SysInfo::argv) {
-        for (std::string& arg : this->args) {
-            pointers.push_back(&arg[0]);
-        }
-        pointers.push_back(nullptr);
-        SysInfo::argc = static_cast<int>(this->args.size());
-        SysInfo::argv = pointers.data();
-    }
-    ~CommandLine() {
-        SysInfo::argc = savedArgc;
-        SysInfo::argv = savedArgv;
-    }
-
-private:
-    Strings args;
-    std::vector<char*> pointers;
-    int savedArgc;
-    char** savedArgv;
-};
 
 std::string executable() {
     return SysInfo::getProcessModulePath();

@@ -35,6 +35,7 @@ using testing::MatchesRegex;
 using testing::StartsWith;
 using testing_support::CaptureStderr;
 using testing_support::DefaultLoggerCapture;
+using testing_support::errorOf;
 using testing_support::hideLineNumber;
 using testing_support::isLibraryLoaded;
 using testing_support::lines;
@@ -54,16 +55,6 @@ std::string addressText(const void* address) {
     return text.str();
 }
 
-template <class Action>
-OstrelError<std::runtime_error> errorOf(Action action) {
-    try {
-        action();
-    } catch (const OstrelError<std::runtime_error>& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no launcher error thrown";
-    return makeException("none", SOURCE_CODE_POS_HERE);
-}
 
 /// "<level> <function>: <message>" of each captured event of this source file, in order.
 std::vector<std::string> launcherEntries(const DefaultLoggerCapture& log) {

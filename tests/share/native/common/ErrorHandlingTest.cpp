@@ -16,21 +16,10 @@
 #include "SourceCodePos.h"
 
 using testing_support::DefaultLoggerCapture;
+using testing_support::describe;
 
 namespace {
 
-std::string describe(const LogEvent& event) {
-    return event.levelName + "|" + event.sourceFile + "|" + std::to_string(event.sourceLine) +
-           "|" + event.sourceFunction + "|" + event.message;
-}
-
-std::vector<std::string> describe(const std::vector<LogEvent>& events) {
-    std::vector<std::string> result;
-    for (const LogEvent& event : events) {
-        result.push_back(describe(event));
-    }
-    return result;
-}
 
 } // namespace
 

@@ -14,23 +14,11 @@
 #include "LogCapture.h"
 
 using testing_support::DefaultLoggerCapture;
+using testing_support::describe;
 using testing_support::RecordingLogAppender;
 
 namespace {
 
-/// One event as "LEVEL|file|line|function|message", so a whole event is compared at once.
-std::string describe(const LogEvent& event) {
-    return event.levelName + "|" + event.sourceFile + "|" + std::to_string(event.sourceLine) +
-           "|" + event.sourceFunction + "|" + event.message;
-}
-
-std::vector<std::string> describe(const std::vector<LogEvent>& events) {
-    std::vector<std::string> result;
-    for (const LogEvent& event : events) {
-        result.push_back(describe(event));
-    }
-    return result;
-}
 
 /// Records its name in a shared list for every event, to show the order in which appenders run.
 class TaggingAppender : public LogAppender {

@@ -9,6 +9,7 @@
 #include "LoaderSupport.h"
 #include "TestSupport.h"
 
+using testing_support::errorOf;
 using testing_support::hideLineNumber;
 using testing_support::isLibraryLoaded;
 using testing_support::TempDir;
@@ -18,16 +19,6 @@ namespace {
 
 const std::string fakeJli = OSTREL_FAKEJLI;
 
-template <class Action>
-OstrelError<std::runtime_error> errorOf(Action action) {
-    try {
-        action();
-    } catch (const OstrelError<std::runtime_error>& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no launcher error thrown";
-    return makeException("none", SOURCE_CODE_POS_HERE);
-}
 
 } // namespace
 
