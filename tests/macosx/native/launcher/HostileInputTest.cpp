@@ -35,7 +35,7 @@ using namespace std::string_literals;
 
 // A run still going after this long has hung. It bounds a hang, it does not measure speed: every
 // run here takes well under a second, also in a sanitizer build.
-const int kHangSeconds = 20;
+const int kHangSeconds = 10;
 
 const char* const kConfig = "[Application]\napp.mainclass=Main\n";
 
@@ -273,22 +273,20 @@ TEST(HostileInput, ConfigurationsThatLaunchWhatTheySay) {
 }
 
 TEST(HostileInput, BundleUnderADirectoryNamedLikeAMacro) {
-    // "$APPDIR" itself, as a configured value brings it in, is refused by the end-to-end tests.
+    // LauncherEndToEnd shows a configured $APPDIR refused under such a directory; here another
+    // macro brings the directory's name in, and the inputs that must still launch.
     struct Case {
         const char* what;
         const char* cfgText;
         Strings arguments;
-        // The message expected; empty: a launch, with these main class and arguments.
-        std::function<std::string(const Bundle&)> message;
+        const char* message;  // null: a launch, with these main class and arguments
         Strings mainAndArguments;
     } cases[] = {
-        {"a value that brings the directory in through $ROOTDIR",
+        {"a value that brings the directory's name in through $ROOTDIR",
          "[Application]\napp.mainclass=Main\napp.classpath=$ROOTDIR/lib\n",
          {},
-         [](const Bundle&) {
-             return std::string("Failed to expand macros in \"$ROOTDIR/lib\": \"$APPDIR\" "
-                                "reappears in its own expansion");
-         },
+         "Failed to expand macros in \"$ROOTDIR/lib\": \"$APPDIR\" reappears in its own "
+         "expansion",
          {}},
         {"a configuration without macros", kConfig, {}, nullptr, {"Main"}},
         {"arguments that name the macros", kConfig, {"$APPDIR", "$ROOTDIR"}, nullptr,
@@ -299,7 +297,7 @@ TEST(HostileInput, BundleUnderADirectoryNamedLikeAMacro) {
         const Bundle bundle("$APPDIR", c.cfgText);
         const ProcessResult result = bundle.run(c.arguments);
         if (c.message) {
-            expectRefused(bundle, result, c.message(bundle));
+            expectRefused(bundle, result, c.message);
         } else {
             expectLaunched(bundle, result, bundle.commandLine({}, c.mainAndArguments));
         }
