@@ -203,6 +203,13 @@ TEST(HostileInput, ConfigurationsThatAreRefused) {
              return "Error parsing [" + b.cfg() + "] file at " + std::to_string(line) +
                     ": Missing ']' character";
          }},
+        // The runtime reads C strings: a value with a NUL byte would reach it cut short.
+        {"a NUL byte in a value",
+         [](const Bundle& b) {
+             writeFile(b.cfg(), std::string(kConfig) +
+                                    "[JavaOptions]\njava-options=-Da=1\0-Db=2\n"s);
+             return std::string("JVM argument 1 contains a NUL byte, after \"-Da=1\"");
+         }},
         {"a header line of 1 MiB without ']'",
          [](const Bundle& b) {
              writeFile(b.cfg(), std::string(kConfig) + "[" + std::string(1 << 20, 'A') + "\n");
@@ -246,15 +253,14 @@ TEST(HostileInput, ConfigurationsThatLaunchWhatTheySay) {
     } cases[] = {
         // No sections: a command line without a main class, which the runtime itself rejects.
         {"empty", "", {}, {}},
-        // A NUL ends a name or a section name, which then matches nothing; in a value it ends the
-        // C string that the runtime reads, and the following arguments stay in place.
-        {"NUL bytes",
+        // A name or a section name with a NUL byte matches nothing.
+        {"NUL bytes in names",
          "[Application]\napp.main\0class=Wrong\napp.mainclass=Main\n"
          "[Java\0Options]\njava-options=-Dignored\n"
-         "[JavaOptions]\njava-options=-Da=1\0-Db=2\njava-options=-Dc=3\n"
-         "[ArgOptions]\narguments=\0hidden\narguments=x\n"s,
-         {"-Da=1", "-Dc=3"},
-         {"Main", "", "x"}},
+         "[JavaOptions]\njava-options=-Dc=3\n"
+         "[ArgOptions]\narguments=x\n"s,
+         {"-Dc=3"},
+         {"Main", "x"}},
         {"a comment line of 1 MiB", ";" + mib + "\n" + kConfig, {}, {"Main"}},
         {"values of 1 MiB",
          std::string(kConfig) + "[JavaOptions]\njava-options=-Dbig=" + mib +
