@@ -242,6 +242,17 @@ void* Jvm::exportLauncher() const {
 }
 
 void Jvm::launch() {
+    // The runtime library reads C strings: a NUL byte (possible in a configuration value) would
+    // cut an argument short without anybody noticing.
+    for (std::vector<std::string>::size_type i = 0; i != commandLine.size(); ++i) {
+        if (commandLine[i].find('\0') != std::string::npos) {
+            throw makeException(tstrings::any() << "JVM argument " << i
+                                                << " contains a NUL byte, after \""
+                                                << commandLine[i].c_str() << "\"",
+                                SOURCE_CODE_POS_HERE);
+        }
+    }
+
     const std::unique_ptr<JvmlLauncherData, FreeDeleter> data(
         jvmLauncherCreateJvmlLauncherData(&api, exportLauncher()));
     if (!data) {
