@@ -36,7 +36,8 @@ std::string replaceSuffix(const std::string& path, const std::string& newSuffix)
 /// Executables carry no suffix on this platform: returns path unchanged.
 std::string stripExeSuffix(const std::string& path);
 
-/// True when stat(path) succeeds: links are followed, directories count. Never throws.
+/// True when stat(path) succeeds: links are followed, directories count; false for a path with a
+/// NUL byte, which names no file. Never throws.
 bool isFileExists(const std::string& path);
 
 /// Absolute form of path against the working directory; "." and ".." are kept.

@@ -14,6 +14,10 @@ std::string stripExeSuffix(const std::string& path) {
 }
 
 bool isFileExists(const std::string& path) {
+    // stat would answer for the text before a NUL byte, a file other than the one asked about.
+    if (path.find('\0') != std::string::npos) {
+        return false;
+    }
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
 }

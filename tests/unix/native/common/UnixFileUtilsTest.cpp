@@ -57,6 +57,9 @@ TEST(UnixFileUtilsIsFileExists, FollowsLinksAndCountsDirectories) {
         {tmp / "file", true},   {tmp / "dir", true},      {tmp / "toFile", true},
         {tmp / "missing", false}, {tmp / "dangling", false}, {"", false},
         {tmp / "file/below", false},
+        // No file name holds a NUL byte; stat would see only the text before it.
+        {tmp / "dir" + std::string(1, '\0') + "/libjli.so", false},
+        {tmp / "file" + std::string(1, '\0'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
