@@ -184,6 +184,21 @@ struct JliLaunchData {
 
 // The table's functions are called from C: no exception may leave them.
 
+// Reports the exception being handled. Reporting can fail as well (it needs memory, and an
+// appender may throw); that failure is dropped, as there is nobody left to tell.
+void reportCurrentException(const SourceCodePos& position) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::runtime_error& error) {
+            reportError(position, error);
+        } catch (...) {
+            reportUnknownError(position);
+        }
+    } catch (...) {
+    }
+}
+
 void closeHandle(JvmlLauncherHandle handle) {
     delete static_cast<JliLaunchData*>(handle);
 }
@@ -194,10 +209,8 @@ int32_t getJvmlLauncherDataSize(JvmlLauncherHandle handle) {
     }
     try {
         return static_cast<const JliLaunchData*>(handle)->initJvmlLauncherData(nullptr);
-    } catch (const std::runtime_error& error) {
-        reportError(SOURCE_CODE_POS_HERE, error);
     } catch (...) {
-        reportUnknownError(SOURCE_CODE_POS_HERE);
+        reportCurrentException(SOURCE_CODE_POS_HERE);
     }
     return -1;
 }
@@ -214,10 +227,8 @@ JvmlLauncherData* initJvmlLauncherData(JvmlLauncherHandle handle, void* buffer,
         }
         data->initJvmlLauncherData(buffer);
         return static_cast<JvmlLauncherData*>(buffer);
-    } catch (const std::runtime_error& error) {
-        reportError(SOURCE_CODE_POS_HERE, error);
     } catch (...) {
-        reportUnknownError(SOURCE_CODE_POS_HERE);
+        reportCurrentException(SOURCE_CODE_POS_HERE);
     }
     return nullptr;
 }

@@ -624,6 +624,84 @@ TEST(JvmLauncherCreateJvmlLauncherData, NoMemoryIsLoggedAndClosesTheHandle) {
     EXPECT_EQ(1, SpyTable::closed);
 }
 
+namespace {
+
+/// Throws from the events of the levels it is told to refuse and records the others.
+class RefusingAppender : public LogAppender {
+public:
+    enum Throws { RuntimeError, OtherException };
+    RefusingAppender(Throws throws, bool refuseErrors)
+        : throws(throws), refuseErrors(refuseErrors) {}
+
+    void append(const LogEvent& event) override {
+        if (event.levelName == "TRACE" || refuseErrors) {
+            if (throws == RuntimeError) {
+                throw std::runtime_error("appender refused");
+            }
+            throw 42;
+        }
+        events.push_back(event.levelName + "|" + event.sourceFile + "|" + event.sourceFunction +
+                         "|" + event.message);
+    }
+
+    std::vector<std::string> events;
+
+private:
+    Throws throws;
+    bool refuseErrors;
+};
+
+} // namespace
+
+// A fault while building the block, its trace line included, is reported at ERROR; a fault while
+// reporting it is swallowed too: nothing leaves the functions that C calls.
+TEST(JvmLauncherCreateJvmlLauncherData, TableFunctionsLetNoExceptionOut) {
+    struct {
+        const char* name;
+        RefusingAppender::Throws throws;
+        bool refuseErrors;
+        const char* report;  // null: the report itself fails
+    } const cases[] = {
+        {"runtime error", RefusingAppender::RuntimeError, false,
+         "Exception with message 'appender refused' caught"},
+        {"other exception", RefusingAppender::OtherException, false, "Unknown exception caught"},
+        {"the report fails with a runtime error", RefusingAppender::RuntimeError, true, nullptr},
+        {"the report fails with another exception", RefusingAppender::OtherException, true,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefaultLoggerCapture restore;
+        const Handle h("/l", {"x"});
+        const JvmlLauncherHandle consumed = makeJvm("/l", {"x"})->exportLauncher();
+        std::vector<unsigned char> buffer(45);
+        const JvmLauncherApiTable* spy = SpyTable::table();
+        RefusingAppender appender(c.throws, c.refuseErrors);
+        Logger::defaultLogger().installAppender(appender);
+
+        int32_t size = 0;
+        JvmlLauncherData* filled = reinterpret_cast<JvmlLauncherData*>(buffer.data());
+        JvmlLauncherData* created = filled;
+        EXPECT_NO_THROW(size = api().getJvmlLauncherDataSize(h.handle));
+        EXPECT_NO_THROW(filled = api().initJvmlLauncherData(h.handle, buffer.data(), 45));
+        EXPECT_NO_THROW(created = jvmLauncherCreateJvmlLauncherData(spy, consumed));
+        EXPECT_EQ(-1, size);
+        EXPECT_EQ(nullptr, filled);
+        EXPECT_EQ(nullptr, created);
+        EXPECT_EQ(1, SpyTable::closed);
+
+        std::vector<std::string> expected;
+        if (c.report) {
+            const std::string sizeReport =
+                "ERROR|JvmLauncher.cpp|getJvmlLauncherDataSize|" + std::string(c.report);
+            expected = {sizeReport,
+                        "ERROR|JvmLauncher.cpp|initJvmlLauncherData|" + std::string(c.report),
+                        sizeReport};
+        }
+        EXPECT_EQ(expected, appender.events);
+    }
+}
+
 // ---- jvmLauncherLog ----
 
 TEST(JvmLauncherLog, WritesOnlyWhenDebugIsExactlyTrue) {
