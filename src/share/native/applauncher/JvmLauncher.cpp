@@ -254,7 +254,13 @@ void* Jvm::exportLauncher() const {
 
 void Jvm::launch() {
     // The runtime library reads C strings: a NUL byte (possible in a configuration value) would
-    // cut an argument short without anybody noticing.
+    // cut an argument short without anybody noticing. The library path is opened as a C string
+    // too, so a cut one would load another file than the one chosen.
+    if (libraryPath.find('\0') != std::string::npos) {
+        throw makeException(tstrings::any() << "JVM library path contains a NUL byte, after \""
+                                            << libraryPath.c_str() << "\"",
+                            SOURCE_CODE_POS_HERE);
+    }
     for (std::vector<std::string>::size_type i = 0; i != commandLine.size(); ++i) {
         if (commandLine[i].find('\0') != std::string::npos) {
             throw makeException(tstrings::any() << "JVM argument " << i

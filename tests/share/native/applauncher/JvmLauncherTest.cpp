@@ -43,6 +43,7 @@ using testing_support::makeDirs;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using testing_support::writeFile;
+using namespace std::string_literals;
 
 namespace {
 
@@ -807,6 +808,31 @@ TEST_F(JvmLaunchTest, NonZeroResultFailsTheLaunch) {
     EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to launch JVM", hideLineNumber(error.what()));
     EXPECT_THAT(recorded(), ElementsAreArray(expectedRecord({"/A"})));
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
+}
+
+// C strings would cut these short: the library opened, or the argument passed, would not be the
+// one the Jvm holds.
+TEST_F(JvmLaunchTest, NulBytesAreRefusedBeforeAnythingStarts) {
+    const ScopedEnv on("OSTREL_DEBUG", "true");
+    struct {
+        std::string path;
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {fakeJli + "\0/x"s, {"/A"},
+         "JVM library path contains a NUL byte, after \"" + fakeJli + "\""},
+        {fakeJli, {"/A", "-Da=1\0-Db=2"s}, "JVM argument 1 contains a NUL byte, after \"-Da=1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto jvm = makeJvm(c.path, c.args);
+        CaptureStderr err;
+        const auto error = errorOf([&] { jvm->launch(); });
+        EXPECT_EQ(c.message, error.rawMessage());
+        EXPECT_EQ("JvmLauncher.cpp(#) at launch(): " + c.message, hideLineNumber(error.what()));
+        EXPECT_EQ("", err.text());
+    }
+    EXPECT_THAT(recorded(), IsEmpty());
 }
 
 TEST_F(JvmLaunchTest, LibraryFailuresNeverStartTheJvm) {
