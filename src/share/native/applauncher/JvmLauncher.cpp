@@ -184,6 +184,21 @@ struct JliLaunchData {
 
 // The table's functions are called from C: no exception may leave them.
 
+// Reports the exception being handled. Reporting can fail as well (it needs memory, and an
+// appender may throw); that failure is dropped, as there is nobody left to tell.
+void reportCurrentException(const SourceCodePos& position) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::runtime_error& error) {
+            reportError(position, error);
+        } catch (...) {
+            reportUnknownError(position);
+        }
+    } catch (...) {
+    }
+}
+
 void closeHandle(JvmlLauncherHandle handle) {
     delete static_cast<JliLaunchData*>(handle);
 }
@@ -194,10 +209,8 @@ int32_t getJvmlLauncherDataSize(JvmlLauncherHandle handle) {
     }
     try {
         return static_cast<const JliLaunchData*>(handle)->initJvmlLauncherData(nullptr);
-    } catch (const std::runtime_error& error) {
-        reportError(SOURCE_CODE_POS_HERE, error);
     } catch (...) {
-        reportUnknownError(SOURCE_CODE_POS_HERE);
+        reportCurrentException(SOURCE_CODE_POS_HERE);
     }
     return -1;
 }
@@ -214,10 +227,8 @@ JvmlLauncherData* initJvmlLauncherData(JvmlLauncherHandle handle, void* buffer,
         }
         data->initJvmlLauncherData(buffer);
         return static_cast<JvmlLauncherData*>(buffer);
-    } catch (const std::runtime_error& error) {
-        reportError(SOURCE_CODE_POS_HERE, error);
     } catch (...) {
-        reportUnknownError(SOURCE_CODE_POS_HERE);
+        reportCurrentException(SOURCE_CODE_POS_HERE);
     }
     return nullptr;
 }
@@ -243,7 +254,13 @@ void* Jvm::exportLauncher() const {
 
 void Jvm::launch() {
     // The runtime library reads C strings: a NUL byte (possible in a configuration value) would
-    // cut an argument short without anybody noticing.
+    // cut an argument short without anybody noticing. The library path is opened as a C string
+    // too, so a cut one would load another file than the one chosen.
+    if (libraryPath.find('\0') != std::string::npos) {
+        throw makeException(tstrings::any() << "JVM library path contains a NUL byte, after \""
+                                            << libraryPath.c_str() << "\"",
+                            SOURCE_CODE_POS_HERE);
+    }
     for (std::vector<std::string>::size_type i = 0; i != commandLine.size(); ++i) {
         if (commandLine[i].find('\0') != std::string::npos) {
             throw makeException(tstrings::any() << "JVM argument " << i

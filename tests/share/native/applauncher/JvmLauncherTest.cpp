@@ -43,6 +43,7 @@ using testing_support::makeDirs;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using testing_support::writeFile;
+using namespace std::string_literals;
 
 namespace {
 
@@ -624,6 +625,84 @@ TEST(JvmLauncherCreateJvmlLauncherData, NoMemoryIsLoggedAndClosesTheHandle) {
     EXPECT_EQ(1, SpyTable::closed);
 }
 
+namespace {
+
+/// Throws from the events of the levels it is told to refuse and records the others.
+class RefusingAppender : public LogAppender {
+public:
+    enum Throws { RuntimeError, OtherException };
+    RefusingAppender(Throws throws, bool refuseErrors)
+        : throws(throws), refuseErrors(refuseErrors) {}
+
+    void append(const LogEvent& event) override {
+        if (event.levelName == "TRACE" || refuseErrors) {
+            if (throws == RuntimeError) {
+                throw std::runtime_error("appender refused");
+            }
+            throw 42;
+        }
+        events.push_back(event.levelName + "|" + event.sourceFile + "|" + event.sourceFunction +
+                         "|" + event.message);
+    }
+
+    std::vector<std::string> events;
+
+private:
+    Throws throws;
+    bool refuseErrors;
+};
+
+} // namespace
+
+// A fault while building the block, its trace line included, is reported at ERROR; a fault while
+// reporting it is swallowed too: nothing leaves the functions that C calls.
+TEST(JvmLauncherCreateJvmlLauncherData, TableFunctionsLetNoExceptionOut) {
+    struct {
+        const char* name;
+        RefusingAppender::Throws throws;
+        bool refuseErrors;
+        const char* report;  // null: the report itself fails
+    } const cases[] = {
+        {"runtime error", RefusingAppender::RuntimeError, false,
+         "Exception with message 'appender refused' caught"},
+        {"other exception", RefusingAppender::OtherException, false, "Unknown exception caught"},
+        {"the report fails with a runtime error", RefusingAppender::RuntimeError, true, nullptr},
+        {"the report fails with another exception", RefusingAppender::OtherException, true,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefaultLoggerCapture restore;
+        const Handle h("/l", {"x"});
+        const JvmlLauncherHandle consumed = makeJvm("/l", {"x"})->exportLauncher();
+        std::vector<unsigned char> buffer(45);
+        const JvmLauncherApiTable* spy = SpyTable::table();
+        RefusingAppender appender(c.throws, c.refuseErrors);
+        Logger::defaultLogger().installAppender(appender);
+
+        int32_t size = 0;
+        JvmlLauncherData* filled = reinterpret_cast<JvmlLauncherData*>(buffer.data());
+        JvmlLauncherData* created = filled;
+        EXPECT_NO_THROW(size = api().getJvmlLauncherDataSize(h.handle));
+        EXPECT_NO_THROW(filled = api().initJvmlLauncherData(h.handle, buffer.data(), 45));
+        EXPECT_NO_THROW(created = jvmLauncherCreateJvmlLauncherData(spy, consumed));
+        EXPECT_EQ(-1, size);
+        EXPECT_EQ(nullptr, filled);
+        EXPECT_EQ(nullptr, created);
+        EXPECT_EQ(1, SpyTable::closed);
+
+        std::vector<std::string> expected;
+        if (c.report) {
+            const std::string sizeReport =
+                "ERROR|JvmLauncher.cpp|getJvmlLauncherDataSize|" + std::string(c.report);
+            expected = {sizeReport,
+                        "ERROR|JvmLauncher.cpp|initJvmlLauncherData|" + std::string(c.report),
+                        sizeReport};
+        }
+        EXPECT_EQ(expected, appender.events);
+    }
+}
+
 // ---- jvmLauncherLog ----
 
 TEST(JvmLauncherLog, WritesOnlyWhenDebugIsExactlyTrue) {
@@ -729,6 +808,31 @@ TEST_F(JvmLaunchTest, NonZeroResultFailsTheLaunch) {
     EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to launch JVM", hideLineNumber(error.what()));
     EXPECT_THAT(recorded(), ElementsAreArray(expectedRecord({"/A"})));
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
+}
+
+// C strings would cut these short: the library opened, or the argument passed, would not be the
+// one the Jvm holds.
+TEST_F(JvmLaunchTest, NulBytesAreRefusedBeforeAnythingStarts) {
+    const ScopedEnv on("OSTREL_DEBUG", "true");
+    struct {
+        std::string path;
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {fakeJli + "\0/x"s, {"/A"},
+         "JVM library path contains a NUL byte, after \"" + fakeJli + "\""},
+        {fakeJli, {"/A", "-Da=1\0-Db=2"s}, "JVM argument 1 contains a NUL byte, after \"-Da=1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto jvm = makeJvm(c.path, c.args);
+        CaptureStderr err;
+        const auto error = errorOf([&] { jvm->launch(); });
+        EXPECT_EQ(c.message, error.rawMessage());
+        EXPECT_EQ("JvmLauncher.cpp(#) at launch(): " + c.message, hideLineNumber(error.what()));
+        EXPECT_EQ("", err.text());
+    }
+    EXPECT_THAT(recorded(), IsEmpty());
 }
 
 TEST_F(JvmLaunchTest, LibraryFailuresNeverStartTheJvm) {
