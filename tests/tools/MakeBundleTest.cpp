@@ -191,6 +191,26 @@ TEST_F(MakeBundle, RefusesIncompleteInputAndSaysWhatIsMissing) {
         {"input not found",
          [](const MakeBundle& t) { return with(t.complete(), {"--input", t.tmp / "none"}); },
          [](const MakeBundle& t) { return "input '" + (t.tmp / "none") + "' not found"; }},
+        {"two inputs of one name",
+         [](const MakeBundle& t) {
+             makeDirs(t.tmp / "other/classes");
+             return with(t.complete(), {"--input", t.tmp / "other/classes"});
+         },
+         [](const MakeBundle& t) {
+             return "'" + (t.tmp / "other/classes") +
+                    "' would be copied to Contents/app/classes, which another input or the "
+                    "configuration already takes";
+         }},
+        {"an input named like the configuration",
+         [](const MakeBundle& t) {
+             writeFile(t.tmp / "Hello.cfg", "");
+             return with(t.complete(), {"--input", t.tmp / "Hello.cfg"});
+         },
+         [](const MakeBundle& t) {
+             return "'" + (t.tmp / "Hello.cfg") +
+                    "' would be copied to Contents/app/Hello.cfg, which another input or the "
+                    "configuration already takes";
+         }},
         {"option without its value",
          [](const MakeBundle& t) { return with(t.complete(), {"--arg"}); },
          [](const MakeBundle&) { return std::string("--arg needs a value (see --help)"); }},
