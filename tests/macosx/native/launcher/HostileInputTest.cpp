@@ -18,13 +18,16 @@
 
 #include "ChildProcess.h"
 #include "LoaderSupport.h"
+#include "TestBundle.h"
 #include "TestSupport.h"
 
 using testing_support::ChildProcess;
 using testing_support::ProcessResult;
 using testing_support::TempDir;
+using testing_support::TestBundle;
 using testing_support::describe;
 using testing_support::makeDirs;
+using testing_support::parentOf;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -39,34 +42,11 @@ const int kHangSeconds = 10;
 
 const char* const kConfig = "[Application]\napp.mainclass=Main\n";
 
-std::string parentOf(const std::string& path) {
-    return path.substr(0, path.rfind('/'));
-}
-
-/// A bundle Name.app in its own temporary directory, or in a subdirectory of it, with the built
-/// launcher as Contents/MacOS/Name and a link to FakeJli as the first runtime library.
-class Bundle {
+/// A bundle Name.app with a link to FakeJli as the first runtime library, and how to run it.
+class Bundle : public TestBundle {
 public:
     explicit Bundle(const std::string& under = "", const std::string& cfgText = kConfig)
-        : root(under.empty() ? tmp / "Name.app" : tmp / (under + "/Name.app")) {
-        makeDirs(parentOf(launcher()));
-        if (::link(OSTREL_LAUNCHER, launcher().c_str()) != 0) {
-            std::filesystem::copy_file(OSTREL_LAUNCHER, launcher());
-        }
-        writeFile(cfg(), cfgText);
-        makeDirs(parentOf(firstLib()));
-        std::filesystem::create_symlink(OSTREL_FAKEJLI, firstLib());
-    }
-
-    const TempDir& dir() const { return tmp; }
-    const std::string& bundleRoot() const { return root; }
-    std::string launcher() const { return root + "/Contents/MacOS/Name"; }
-    std::string app() const { return root + "/Contents/app"; }
-    std::string cfg() const { return app() + "/Name.cfg"; }
-    std::string runtime() const { return root + "/Contents/runtime"; }
-    std::string firstLib() const { return runtime() + "/Contents/Home/lib/libjli.dylib"; }
-    std::string secondLib() const { return runtime() + "/Contents/Home/lib/jli/libjli.dylib"; }
-    std::string record() const { return tmp / "record"; }
+        : TestBundle(OSTREL_LAUNCHER, "Name", cfgText, OSTREL_FAKEJLI, under) {}
 
     /// Runs the launcher (program, or the bundle's) with these arguments after argv[0].
     ProcessResult run(const Strings& arguments = {}, const std::string& program = "") const {
@@ -75,7 +55,7 @@ public:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return ChildProcess(path)
             .args(argv)
-            .cwd(tmp.path())
+            .cwd(dir().path())
             .timeout(kHangSeconds)
             .unsetEnv("OSTREL_DEBUG")
             .unsetEnv("OSTREL_FAKEJLI_RESULT")
@@ -96,10 +76,6 @@ public:
     Strings commandLine(const Strings& javaOptions, const Strings& mainAndArguments) const {
         return commandLine(launcher(), javaOptions, mainAndArguments);
     }
-
-private:
-    TempDir tmp;
-    std::string root;
 };
 
 /// FakeJli's record of one JLI_Launch call with this argument vector.

@@ -15,15 +15,19 @@
 
 #include "ChildProcess.h"
 #include "LoaderSupport.h"
+#include "TestBundle.h"
 #include "TestSupport.h"
 
 using testing_support::ChildProcess;
 using testing_support::ProcessResult;
 using testing_support::TempDir;
+using testing_support::TestBundle;
 using testing_support::describe;
 using testing_support::lines;
 using testing_support::makeDirs;
+using testing_support::parentOf;
 using testing_support::readFile;
+using testing_support::symlinkTo;
 using testing_support::writeFile;
 
 namespace {
@@ -46,47 +50,18 @@ const char* const kConfig =
     "arguments=first default\n"
     "arguments=$APPDIR/second\n";
 
-std::string parentOf(const std::string& path) {
-    return path.substr(0, path.rfind('/'));
-}
-
-void symlinkTo(const std::string& target, const std::string& link) {
-    makeDirs(parentOf(link));
-    std::filesystem::create_symlink(target, link);
-}
-
-/// An application bundle under a temporary directory: NAME.app/Contents/MacOS/NAME is the built
-/// launcher (a hard link, or a copy across file systems: a symbolic link would be followed out of
-/// the bundle), and the runtime's library is a link to one of the stand-ins.
-class Bundle {
+/// The bundle layout with the launcher runs and the command line that kConfig gives.
+class Bundle : public TestBundle {
 public:
     /// The bundle lies in the temporary directory, or in its subdirectory under.
     explicit Bundle(const std::string& name = "Name", const std::string& cfgText = kConfig,
                     const std::string& jli = OSTREL_FAKEJLI, const std::string& under = "")
-        : name(name), root(tmp / (under.empty() ? name + ".app" : under + "/" + name + ".app")) {
-        makeDirs(parentOf(launcher()));
-        if (::link(OSTREL_LAUNCHER, launcher().c_str()) != 0) {
-            std::filesystem::copy_file(OSTREL_LAUNCHER, launcher());
-        }
-        writeFile(cfg(), cfgText);
-        if (!jli.empty()) {
-            symlinkTo(jli, firstLib());
-        }
-    }
-
-    const TempDir& dir() const { return tmp; }
-    std::string launcher() const { return root + "/Contents/MacOS/" + name; }
-    std::string app() const { return root + "/Contents/app"; }
-    std::string cfg() const { return app() + "/" + name + ".cfg"; }
-    std::string runtime() const { return root + "/Contents/runtime"; }
-    std::string firstLib() const { return runtime() + "/Contents/Home/lib/libjli.dylib"; }
-    std::string secondLib() const { return runtime() + "/Contents/Home/lib/jli/libjli.dylib"; }
-    std::string record() const { return tmp / "record"; }
+        : TestBundle(OSTREL_LAUNCHER, name, cfgText, jli, under) {}
 
     /// The JVM command line that kConfig gives, followed by the application arguments, for a
     /// launcher whose resolved path is launcherPath.
     Strings commandLine(const Strings& arguments) const {
-        return commandLine(arguments, launcher(), root);
+        return commandLine(arguments, launcher(), bundleRoot());
     }
     static Strings commandLine(const Strings& arguments, const std::string& launcherPath,
                                const std::string& bundleRoot) {
@@ -113,7 +88,7 @@ public:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return ChildProcess(program)
             .args(argv)
-            .cwd(tmp.path())
+            .cwd(dir().path())
             .unsetEnv("OSTREL_DEBUG")
             .unsetEnv("DYLD_LIBRARY_PATH")
             .unsetEnv("OSTREL_FAKEJLI_RESULT")
@@ -127,11 +102,6 @@ public:
     Strings recorded() const {
         return std::filesystem::exists(record()) ? lines(readFile(record())) : Strings();
     }
-
-private:
-    TempDir tmp;
-    std::string name;
-    std::string root;
 };
 
 /// What FakeJli records for one call of JLI_Launch with this argument vector and the fixed
