@@ -1,0 +1,89 @@
+#include "Tool.h"
+
+#include <exception>
+#include <ostream>
+
+#include "BundleCommand.h"
+#include "DoctorCommand.h"
+
+namespace tool {
+
+namespace {
+
+int help(const Arguments& args, Streams& streams);
+
+const std::vector<Subcommand> table = {
+    {"bundle", "assemble NAME.app: launcher, configuration, application, reduced runtime", bundle},
+    {"doctor", "say why a bundle will not start, without starting it", doctor},
+    {"help", "this text, or with a command's name its help", help},
+};
+
+const Subcommand* find(const std::string& name) {
+    for (const Subcommand& command : table) {
+        if (name == command.name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+int help(const Arguments& args, Streams& streams) {
+    if (args.empty()) {
+        streams.out << usage();
+        return 0;
+    }
+    const Subcommand* command = find(args.front());
+    if (!command || command->run == help) {
+        throw UsageError("no command '" + args.front() + "': see 'ostrel help'");
+    }
+    return command->run({"--help"}, streams);
+}
+
+} // namespace
+
+const std::vector<Subcommand>& subcommands() {
+    return table;
+}
+
+std::string usage() {
+    std::string text = "usage: ostrel COMMAND [ARG...]\n\nCommands:\n";
+    for (const Subcommand& command : table) {
+        std::string name = command.name;
+        name.resize(10, ' ');
+        text += "  " + name + command.summary + "\n";
+    }
+    text += "\n'ostrel COMMAND --help' describes a command.\n"
+            "Exit status: 0 done, 1 the command found or met a problem, 2 wrong usage.\n";
+    return text;
+}
+
+int main(const Arguments& args, Streams& streams) {
+    if (args.empty()) {
+        streams.err << usage();
+        return 2;
+    }
+    const std::string& name = args.front();
+    if (name == "--help" || name == "-h") {
+        streams.out << usage();
+        return 0;
+    }
+    const Subcommand* command = find(name);
+    if (!command) {
+        streams.err << "ostrel: unknown command '" << name << "'\n" << usage();
+        return 2;
+    }
+    try {
+        return command->run(Arguments(args.begin() + 1, args.end()), streams);
+    } catch (const UsageError& e) {
+        streams.err << "ostrel " << name << ": " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        streams.err << "ostrel " << name << ": " << e.what() << "\n";
+        return 1;
+    } catch (...) {
+        streams.err << "ostrel " << name << ": unknown error\n";
+        return 1;
+    }
+}
+
+} // namespace tool
