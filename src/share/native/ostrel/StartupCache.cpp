@@ -1,0 +1,186 @@
+#include "StartupCache.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "CacheRecord.h"
+#include "CfgText.h"
+#include "Process.h"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+
+namespace startupCache {
+
+namespace {
+
+/// Where the launcher finds the runtime of a bundle, and with it the default class-data
+/// archive that a dynamic archive is made on top of.
+constexpr const char* runtimeHome = "Contents/runtime/Contents/Home";
+constexpr const char* defaultArchive = "lib/server/classes.jsa";
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read '" + path + "'");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeWhole(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write '" + path + "'");
+    }
+}
+
+void removeIfThere(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+/// The output of a run for a message: standard output, then standard error, without the last
+/// line break; "(no output)" when there is none.
+std::string outputOf(const ProcessResult& result) {
+    std::string output = result.out;
+    if (!output.empty() && output.back() != '\n' && !result.err.empty()) {
+        output += '\n';
+    }
+    output += result.err;
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    return output.empty() ? "(no output)" : output;
+}
+
+} // namespace
+
+int featureRelease(const std::string& releaseText) {
+    std::istringstream in(releaseText);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "JAVA_VERSION=";
+        if (line.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        std::string version = line.substr(key.size());
+        if (!version.empty() && version.front() == '"') {
+            version.erase(0, 1);
+        }
+        // Before release 9 the feature release came second: 1.8.0_392.
+        if (version.compare(0, 2, "1.") == 0) {
+            version.erase(0, 2);
+        }
+        std::string::size_type digits = 0;
+        while (digits < version.size() && digits < 4 && version[digits] >= '0' &&
+               version[digits] <= '9') {
+            ++digits;
+        }
+        return digits == 0 ? -1 : std::stoi(version.substr(0, digits));
+    }
+    return -1;
+}
+
+Plan plan(int feature, const std::string& name) {
+    if (feature >= 25) {
+        const std::string file = name + ".aot";
+        // When the cache cannot be used the runtime says so on standard output under the tags
+        // aot and cds (both, depending on the failure); off, it starts without it in silence.
+        return {Kind::AotCache,
+                file,
+                {"-XX:AOTCacheOutput=$APPDIR/" + file, "-Dostrel.training=true"},
+                {"-XX:AOTCache=$APPDIR/" + file, "-Xlog:aot*=off,cds*=off"},
+                ""};
+    }
+    if (feature >= 13) {
+        const std::string file = name + ".jsa";
+        // Naming the default archive as the base keeps it in use when the top archive is
+        // missing or rejected: with the top archive alone, a missing file takes the default
+        // archive away too, and the start is slower than with no option at all.
+        Plan result = {Kind::DynamicArchive,
+                       file,
+                       {"-XX:ArchiveClassesAtExit=$APPDIR/" + file, "-Dostrel.training=true"},
+                       {"-XX:SharedArchiveFile=$ROOTDIR/" + std::string(runtimeHome) + "/" +
+                            defaultArchive + ":$APPDIR/" + file,
+                        "-Xlog:cds*=off"},
+                       ""};
+        if (feature <= 19) {
+            result.note = "note: runtime release " + std::to_string(feature) +
+                          " uses the class-data archive only where the bundle is now: moved "
+                          "or installed elsewhere, it starts without it (release 20 and later "
+                          "keep it)";
+        }
+        return result;
+    }
+    throw std::runtime_error("runtime release " + std::to_string(feature) +
+                             " cannot make a start-up cache: that needs release 13 or later");
+}
+
+void make(const std::string& bundleRoot, const std::string& name, const Training& training,
+          std::ostream& err) {
+    const fs::path root = fs::absolute(bundleRoot).lexically_normal();
+    const fs::path home = root / runtimeHome;
+    const fs::path app = root / "Contents/app";
+    const std::string release = (home / "release").string();
+    const int feature = featureRelease(readWhole(release));
+    if (feature < 0) {
+        throw std::runtime_error("cannot tell the runtime's release: '" + release +
+                                 "' has no JAVA_VERSION");
+    }
+    const Plan cache = plan(feature, name);
+    if (cache.kind == Kind::DynamicArchive && !fs::is_regular_file(home / defaultArchive)) {
+        throw std::runtime_error("the runtime has no default class-data archive (" +
+                                 std::string(defaultArchive) +
+                                 "), which a dynamic archive is made on top of");
+    }
+    if (!cache.note.empty()) {
+        err << cache.note << "\n";
+    }
+
+    const fs::path cacheFile = app / cache.fileName;
+    const fs::path recordFile = app / cacheRecord::recordFileName(cache.fileName);
+    // What the runtime leaves beside an ahead-of-time cache while it makes it.
+    const fs::path leftover = app / (cache.fileName + ".config");
+    removeIfThere(cacheFile);
+    removeIfThere(recordFile);
+    removeIfThere(leftover);
+
+    const std::string cfg = (app / (name + ".cfg")).string();
+    const std::string original = readWhole(cfg);
+    writeWhole(cfg, cfgText::insertJavaOptions(original, cache.trainingOptions));
+    Process trainingRun((root / "Contents/MacOS" / name).string());
+    trainingRun.args(training.args).timeout(training.timeoutSeconds);
+    err << "Training run for the start-up cache: " << trainingRun.commandLine() << "\n";
+    ProcessResult result = trainingRun.run();
+    writeWhole(cfg, original);
+    removeIfThere(leftover);
+
+    std::error_code sizeError;
+    const auto size = fs::file_size(cacheFile, sizeError);
+    if (!result.succeeded() || sizeError || size == 0) {
+        removeIfThere(cacheFile);
+        const std::string what = !result.succeeded()
+                                     ? "failed: " + result.status()
+                                     : "wrote no cache (" + cacheFile.string() + ")";
+        throw std::runtime_error("the training run " + what + "; its output:\n" +
+                                 outputOf(result));
+    }
+    writeWhole(cfg, cfgText::insertJavaOptions(original, cache.options));
+    cacheRecord::write(root.string(), name, cache.fileName);
+    err << "Start-up cache: Contents/app/" << cache.fileName << " (" << (size + 512 * 1024) / (1024 * 1024)
+        << " MiB), what it was made from: Contents/app/" << recordFile.filename().string()
+        << "\n";
+}
+
+} // namespace startupCache
+
+} // namespace tool

@@ -1,0 +1,58 @@
+#ifndef OSTREL_STARTUPCACHE_H
+#define OSTREL_STARTUPCACHE_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+/// The start-up cache of a bundle: class data that one training run of the application stores
+/// in Contents/app, so that later starts skip loading, verifying and linking those classes.
+/// Runtimes of release 25 and later make an ahead-of-time cache (NAME.aot); 13 to 24 a
+/// dynamic class-data archive (NAME.jsa) on top of the runtime's default one.
+///
+/// The configuration's options never make a start fail or print anything: when the runtime
+/// cannot use the cache (moved bundle on 13-19, file changed or gone) it starts without it,
+/// silently, since an application's standard output is its own.
+namespace startupCache {
+
+enum class Kind { DynamicArchive, AotCache };
+
+/// What to make for one runtime release and bundle name.
+struct Plan {
+    Kind kind;
+    std::string fileName;                     ///< "NAME.aot" or "NAME.jsa", in Contents/app
+    std::vector<std::string> trainingOptions; ///< java-options of the training run
+    std::vector<std::string> options;         ///< java-options of every later start
+    std::string note;                         ///< a line to tell the user, or empty
+};
+
+/// The feature release that a runtime's release file names in JAVA_VERSION: "17.0.15" gives
+/// 17, "1.8.0_392" gives 8. -1 when the text names none.
+int featureRelease(const std::string& releaseText);
+
+/// The plan for a runtime of this feature release. Throws std::runtime_error for releases
+/// before 13, which can make no archive of an application's classes in one run.
+Plan plan(int feature, const std::string& name);
+
+struct Training {
+    std::vector<std::string> args; ///< the application's arguments in the training run
+    int timeoutSeconds = 120;      ///< then the run is killed and counts as failed
+};
+
+/// Makes the cache of the assembled bundle NAME.app at bundleRoot: removes an earlier cache and
+/// its record, runs the application once through Contents/MacOS/NAME with the training options
+/// added to its configuration for that run (the application sees -Dostrel.training=true), then
+/// writes the configuration with the options that use the cache and the record of what the
+/// cache was made from (cacheRecord). Progress and notes go to err. Throws std::runtime_error
+/// with the training run's output when the run fails, times out, exits non-zero or writes no
+/// cache; the configuration is then as it was, and the caller removes the bundle.
+void make(const std::string& bundleRoot, const std::string& name, const Training& training,
+          std::ostream& err);
+
+} // namespace startupCache
+
+} // namespace tool
+
+#endif
