@@ -1,5 +1,6 @@
 #include "StartupCache.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -60,6 +61,55 @@ std::string outputOf(const ProcessResult& result) {
         output.pop_back();
     }
     return output.empty() ? "(no output)" : output;
+}
+
+/// Throws unless the runtime at home starts as if there were no dynamic archive when the
+/// archive is cut short, has its header overwritten or is missing. Release 17 stops with an
+/// error for the second and crashes with a bus error for the first, as it maps the archive
+/// before it checks its size: a configuration that names such an archive can make a start fail.
+void checkDamageIsIgnored(const fs::path& home, const fs::path& archive) {
+    const fs::path java = home / "bin/java";
+    if (findProgram(java.string(), "").empty()) {
+        throw std::runtime_error("cannot check how the runtime takes a damaged class-data "
+                                 "archive: it has no bin/java");
+    }
+    const std::string good = readWhole(archive.string());
+    const std::size_t header = std::min<std::size_t>(4096, good.size());
+    const struct {
+        const char* damage;
+        std::string bytes;
+    } copies[] = {
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"with its header overwritten", std::string(header, 'x') + good.substr(header)},
+        {"missing", ""},
+    };
+    const fs::path copy = archive.string() + ".damaged";
+    // A crash report would land in the working directory.
+    const fs::path crashReport = archive.string() + ".crash";
+    for (const auto& damaged : copies) {
+        removeIfThere(copy);
+        if (!damaged.bytes.empty()) {
+            writeWhole(copy.string(), damaged.bytes);
+        }
+        const ProcessResult result =
+            Process(java.string())
+                .args({"-XX:SharedArchiveFile=" + (home / defaultArchive).string() + ":" +
+                           copy.string(),
+                       "-Xlog:cds*=off", "-XX:ErrorFile=" + crashReport.string(),
+                       "-XX:-CreateCoredumpOnCrash", "-version"})
+                .timeout(60)
+                .run();
+        removeIfThere(copy);
+        removeIfThere(crashReport);
+        if (!result.succeeded() || !result.out.empty()) {
+            throw std::runtime_error(
+                "no start-up cache made: with a copy of its class-data archive " +
+                std::string(damaged.damage) + ", this runtime does not start normally (" +
+                (result.succeeded() ? "it prints on standard output" : result.status()) +
+                "), and a damaged cache must never stop a start; runtime release 25 and "
+                "later make a cache that they can do without");
+        }
+    }
 }
 
 } // namespace
@@ -127,16 +177,20 @@ Plan plan(int feature, const std::string& name) {
 
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,
           std::ostream& err) {
-    const fs::path root = fs::absolute(bundleRoot).lexically_normal();
-    const fs::path home = root / runtimeHome;
-    const fs::path app = root / "Contents/app";
-    const std::string release = (home / "release").string();
+    const std::string release = bundleRoot + "/" + runtimeHome + "/release";
     const int feature = featureRelease(readWhole(release));
     if (feature < 0) {
         throw std::runtime_error("cannot tell the runtime's release: '" + release +
                                  "' has no JAVA_VERSION");
     }
-    const Plan cache = plan(feature, name);
+    make(plan(feature, name), bundleRoot, name, training, err);
+}
+
+void make(const Plan& cache, const std::string& bundleRoot, const std::string& name,
+          const Training& training, std::ostream& err) {
+    const fs::path root = fs::absolute(bundleRoot).lexically_normal();
+    const fs::path home = root / runtimeHome;
+    const fs::path app = root / "Contents/app";
     if (cache.kind == Kind::DynamicArchive && !fs::is_regular_file(home / defaultArchive)) {
         throw std::runtime_error("the runtime has no default class-data archive (" +
                                  std::string(defaultArchive) +
@@ -160,7 +214,7 @@ void make(const std::string& bundleRoot, const std::string& name, const Training
     Process trainingRun((root / "Contents/MacOS" / name).string());
     trainingRun.args(training.args).timeout(training.timeoutSeconds);
     err << "Training run for the start-up cache: " << trainingRun.commandLine() << "\n";
-    ProcessResult result = trainingRun.run();
+    const ProcessResult result = trainingRun.run();
     writeWhole(cfg, original);
     removeIfThere(leftover);
 
@@ -174,11 +228,19 @@ void make(const std::string& bundleRoot, const std::string& name, const Training
         throw std::runtime_error("the training run " + what + "; its output:\n" +
                                  outputOf(result));
     }
+    if (cache.kind == Kind::DynamicArchive) {
+        try {
+            checkDamageIsIgnored(home, cacheFile);
+        } catch (...) {
+            removeIfThere(cacheFile);
+            throw;
+        }
+    }
     writeWhole(cfg, cfgText::insertJavaOptions(original, cache.options));
     cacheRecord::write(root.string(), name, cache.fileName);
-    err << "Start-up cache: Contents/app/" << cache.fileName << " (" << (size + 512 * 1024) / (1024 * 1024)
-        << " MiB), what it was made from: Contents/app/" << recordFile.filename().string()
-        << "\n";
+    err << "Start-up cache: Contents/app/" << cache.fileName << " ("
+        << (size + 512 * 1024) / (1024 * 1024) << " MiB), what it was made from: Contents/app/"
+        << recordFile.filename().string() << "\n";
 }
 
 } // namespace startupCache

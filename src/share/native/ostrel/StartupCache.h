@@ -41,15 +41,22 @@ struct Training {
     int timeoutSeconds = 120;      ///< then the run is killed and counts as failed
 };
 
-/// Makes the cache of the assembled bundle NAME.app at bundleRoot: removes an earlier cache and
-/// its record, runs the application once through Contents/MacOS/NAME with the training options
-/// added to its configuration for that run (the application sees -Dostrel.training=true), then
-/// writes the configuration with the options that use the cache and the record of what the
-/// cache was made from (cacheRecord). Progress and notes go to err. Throws std::runtime_error
-/// with the training run's output when the run fails, times out, exits non-zero or writes no
-/// cache; the configuration is then as it was, and the caller removes the bundle.
+/// Makes the cache of the assembled bundle NAME.app at bundleRoot, as plan() gives it for the
+/// bundle's runtime: removes an earlier cache and its record, runs the application once
+/// through Contents/MacOS/NAME with the training options added to its configuration for that
+/// run (the application sees -Dostrel.training=true), then writes the configuration with the
+/// options that use the cache and the record of what the cache was made from (cacheRecord).
+/// A dynamic archive is kept only when the runtime starts normally with a copy of it cut
+/// short, with its header overwritten and without it: some releases crash or stop instead.
+/// Progress and notes go to err. Throws std::runtime_error, with the training run's output
+/// when the run fails, times out, exits non-zero or writes no cache; the configuration is then
+/// as it was, no cache is left, and the caller removes the bundle.
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,
           std::ostream& err);
+
+/// make() with a plan of the caller's choice, for a runtime that supports it.
+void make(const Plan& cache, const std::string& bundleRoot, const std::string& name,
+          const Training& training, std::ostream& err);
 
 } // namespace startupCache
 
