@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
-#include "StartupCache.h"
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -16,75 +14,96 @@ namespace testing_support {
 
 namespace {
 
-bool isExecutable(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+bool isJdk(const fs::path& home) {
+    std::error_code error;
+    const fs::path javac = home / "bin/javac";
+    return fs::is_regular_file(home / "release", error) && fs::is_regular_file(javac, error) &&
+           ::access(javac.c_str(), X_OK) == 0;
 }
 
-/// The JDK at home, or one with feature -1 when home holds none.
-Jdk jdkAt(const fs::path& home) {
-    std::ifstream release(home / "release");
-    if (!release || !isExecutable(home / "bin/javac")) {
-        return {"", -1};
+int featureOf(const fs::path& home) {
+    std::ifstream file(home / "release");
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string key = "JAVA_VERSION=\"";
+        if (line.compare(0, key.size(), key) == 0) {
+            std::string version = line.substr(key.size());
+            if (version.compare(0, 2, "1.") == 0) {
+                version = version.substr(2);
+            }
+            return std::atoi(version.c_str());
+        }
     }
-    std::ostringstream text;
-    text << release.rdbuf();
-    std::error_code ec;
-    return {fs::canonical(home, ec).string(), tool::startupCache::featureRelease(text.str())};
+    return 0;
+}
+
+fs::path javacHome() {
+    const char* javaHome = std::getenv("JAVA_HOME");
+    std::error_code error;
+    if (javaHome && *javaHome && isJdk(javaHome)) {
+        return fs::canonical(javaHome, error);
+    }
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    for (;;) {
+        const std::string::size_type colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        const fs::path javac = fs::path(dir.empty() ? "." : dir) / "javac";
+        if (fs::is_regular_file(javac, error) && ::access(javac.c_str(), X_OK) == 0) {
+            const fs::path home = fs::canonical(javac, error).parent_path().parent_path();
+            if (!error && isJdk(home)) {
+                return home;
+            }
+        }
+        if (colon == std::string::npos) {
+            return fs::path();
+        }
+        rest = rest.substr(colon + 1);
+    }
 }
 
 } // namespace
 
 std::vector<Jdk> installedJdks() {
-    std::vector<fs::path> starts;
-    const char* javaHome = std::getenv("JAVA_HOME");
-    if (javaHome && *javaHome) {
-        starts.push_back(javaHome);
+    std::vector<Jdk> jdks;
+    const fs::path first = javacHome();
+    if (first.empty()) {
+        return jdks;
     }
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const fs::path javac = fs::path(dir.empty() ? "." : dir) / "javac";
-        if (isExecutable(javac)) {
-            std::error_code ec;
-            starts.push_back(fs::canonical(javac, ec).parent_path().parent_path());
-            break;
+    jdks.push_back({first.string(), featureOf(first)});
+    std::vector<fs::path> siblings;
+    std::error_code error;
+    for (fs::directory_iterator it(first.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path home = fs::canonical(it->path(), error);
+        if (!error && isJdk(home)) {
+            siblings.push_back(home);
+        }
+        error.clear();
+    }
+    std::sort(siblings.begin(), siblings.end());
+    for (const fs::path& home : siblings) {
+        const bool known = std::any_of(jdks.begin(), jdks.end(),
+                                       [&](const Jdk& jdk) { return jdk.home == home.string(); });
+        if (!known) {
+            jdks.push_back({home.string(), featureOf(home)});
         }
     }
-    std::vector<Jdk> found;
-    auto add = [&found](const fs::path& home) {
-        const Jdk jdk = jdkAt(home);
-        if (jdk.feature > 0 &&
-            std::none_of(found.begin(), found.end(),
-                         [&](const Jdk& known) { return known.home == jdk.home; })) {
-            found.push_back(jdk);
-        }
-    };
-    for (const fs::path& start : starts) {
-        add(start);
-    }
-    for (const fs::path& start : starts) {
-        std::error_code ec;
-        std::vector<fs::path> siblings;
-        for (fs::directory_iterator it(start.parent_path(), ec), end; !ec && it != end;
-             it.increment(ec)) {
-            siblings.push_back(it->path());
-        }
-        std::sort(siblings.begin(), siblings.end());
-        for (const fs::path& sibling : siblings) {
-            add(sibling);
-        }
-    }
-    return found;
+    return jdks;
 }
 
-Jdk findJdk(int lowest, int highest) {
+std::string defaultJdk() {
+    const fs::path home = javacHome();
+    return home.string();
+}
+
+Jdk jdkOfFeature(int feature) {
     for (const Jdk& jdk : installedJdks()) {
-        if (jdk.feature >= lowest && jdk.feature <= highest) {
+        if (jdk.feature == feature) {
             return jdk;
         }
     }
-    return {"", -1};
+    return Jdk();
 }
 
 } // namespace testing_support

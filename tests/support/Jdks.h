@@ -6,17 +6,22 @@
 
 namespace testing_support {
 
+/// A JDK installed here.
 struct Jdk {
-    std::string home; ///< resolved through links
-    int feature;      ///< the feature release its release file names
+    std::string home;    ///< links resolved
+    int feature = 0;     ///< the feature release of its release file's JAVA_VERSION
 };
 
-/// The JDKs installed here, each once: JAVA_HOME, the JDK of the javac on PATH, and the JDKs
-/// in the directories beside theirs, each recognised by its release file and bin/javac.
+/// The JDKs found at run time: JAVA_HOME, else javac on PATH resolved through links, then the
+/// sibling directories of that home that hold a JDK (a release file and bin/javac). The first
+/// is the default one; each home appears once.
 std::vector<Jdk> installedJdks();
 
-/// The first installed JDK whose feature release lies in [lowest, highest], or an empty home.
-Jdk findJdk(int lowest, int highest);
+/// The default JDK's home, or "" when there is none.
+std::string defaultJdk();
+
+/// The installed JDK of this feature release, or one with an empty home.
+Jdk jdkOfFeature(int feature);
 
 } // namespace testing_support
 

@@ -10,6 +10,7 @@
 
 #include "CacheRecord.h"
 #include "CfgText.h"
+#include "JavaRuntime.h"
 #include "Process.h"
 
 namespace fs = std::filesystem;
@@ -64,9 +65,10 @@ std::string outputOf(const ProcessResult& result) {
 }
 
 /// Throws unless the runtime at home starts as if there were no dynamic archive when the
-/// archive is cut short, has its header overwritten or is missing. Release 17 stops with an
-/// error for the second and crashes with a bus error for the first, as it maps the archive
-/// before it checks its size: a configuration that names such an archive can make a start fail.
+/// archive is cut short, has its header overwritten or is missing. Release 17, for one, stops
+/// with an error for the second and crashes with a bus error for the first, as it maps the
+/// archive before it checks its size: a configuration that names such an archive can make a
+/// start fail.
 void checkDamageIsIgnored(const fs::path& home, const fs::path& archive) {
     const fs::path java = home / "bin/java";
     if (findProgram(java.string(), "").empty()) {
@@ -114,32 +116,6 @@ void checkDamageIsIgnored(const fs::path& home, const fs::path& archive) {
 
 } // namespace
 
-int featureRelease(const std::string& releaseText) {
-    std::istringstream in(releaseText);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string key = "JAVA_VERSION=";
-        if (line.compare(0, key.size(), key) != 0) {
-            continue;
-        }
-        std::string version = line.substr(key.size());
-        if (!version.empty() && version.front() == '"') {
-            version.erase(0, 1);
-        }
-        // Before release 9 the feature release came second: 1.8.0_392.
-        if (version.compare(0, 2, "1.") == 0) {
-            version.erase(0, 2);
-        }
-        std::string::size_type digits = 0;
-        while (digits < version.size() && digits < 4 && version[digits] >= '0' &&
-               version[digits] <= '9') {
-            ++digits;
-        }
-        return digits == 0 ? -1 : std::stoi(version.substr(0, digits));
-    }
-    return -1;
-}
-
 Plan plan(int feature, const std::string& name) {
     if (feature >= 25) {
         const std::string file = name + ".aot";
@@ -148,42 +124,37 @@ Plan plan(int feature, const std::string& name) {
         return {Kind::AotCache,
                 file,
                 {"-XX:AOTCacheOutput=$APPDIR/" + file, "-Dostrel.training=true"},
-                {"-XX:AOTCache=$APPDIR/" + file, "-Xlog:aot*=off,cds*=off"},
-                ""};
+                {"-XX:AOTCache=$APPDIR/" + file, "-Xlog:aot*=off,cds*=off"}};
     }
-    if (feature >= 13) {
+    if (feature >= 20) {
         const std::string file = name + ".jsa";
         // Naming the default archive as the base keeps it in use when the top archive is
         // missing or rejected: with the top archive alone, a missing file takes the default
         // archive away too, and the start is slower than with no option at all.
-        Plan result = {Kind::DynamicArchive,
-                       file,
-                       {"-XX:ArchiveClassesAtExit=$APPDIR/" + file, "-Dostrel.training=true"},
-                       {"-XX:SharedArchiveFile=$ROOTDIR/" + std::string(runtimeHome) + "/" +
-                            defaultArchive + ":$APPDIR/" + file,
-                        "-Xlog:cds*=off"},
-                       ""};
-        if (feature <= 19) {
-            result.note = "note: runtime release " + std::to_string(feature) +
-                          " uses the class-data archive only where the bundle is now: moved "
-                          "or installed elsewhere, it starts without it (release 20 and later "
-                          "keep it)";
-        }
-        return result;
+        return {Kind::DynamicArchive,
+                file,
+                {"-XX:ArchiveClassesAtExit=$APPDIR/" + file, "-Dostrel.training=true"},
+                {"-XX:SharedArchiveFile=$ROOTDIR/" + std::string(runtimeHome) + "/" +
+                     defaultArchive + ":$APPDIR/" + file,
+                 "-Xlog:cds*=off"}};
     }
-    throw std::runtime_error("runtime release " + std::to_string(feature) +
-                             " cannot make a start-up cache: that needs release 13 or later");
+    if (feature >= 13) {
+        throw std::runtime_error(
+            "runtime release " + std::to_string(feature) +
+            " matches a class-data archive by the bundle's absolute path, and the bundle is "
+            "built beside its destination: an archive made there would fit nowhere; a start-up "
+            "cache needs runtime release 20 or later");
+    }
+    const std::string runtime = feature > 0 ? "runtime release " + std::to_string(feature)
+                                            : std::string("a runtime of unknown release");
+    throw std::runtime_error(runtime +
+                             " cannot make a start-up cache: that needs release 20 or later");
 }
 
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,
           std::ostream& err) {
     const std::string release = bundleRoot + "/" + runtimeHome + "/release";
-    const int feature = featureRelease(readWhole(release));
-    if (feature < 0) {
-        throw std::runtime_error("cannot tell the runtime's release: '" + release +
-                                 "' has no JAVA_VERSION");
-    }
-    make(plan(feature, name), bundleRoot, name, training, err);
+    make(plan(featureRelease(readWhole(release)), name), bundleRoot, name, training, err);
 }
 
 void make(const Plan& cache, const std::string& bundleRoot, const std::string& name,
@@ -195,9 +166,6 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
         throw std::runtime_error("the runtime has no default class-data archive (" +
                                  std::string(defaultArchive) +
                                  "), which a dynamic archive is made on top of");
-    }
-    if (!cache.note.empty()) {
-        err << cache.note << "\n";
     }
 
     const fs::path cacheFile = app / cache.fileName;
@@ -213,7 +181,7 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     writeWhole(cfg, cfgText::insertJavaOptions(original, cache.trainingOptions));
     Process trainingRun((root / "Contents/MacOS" / name).string());
     trainingRun.args(training.args).timeout(training.timeoutSeconds);
-    err << "Training run for the start-up cache: " << trainingRun.commandLine() << "\n";
+    err << "training the start-up cache: " << trainingRun.commandLine() << "\n";
     const ProcessResult result = trainingRun.run();
     writeWhole(cfg, original);
     removeIfThere(leftover);
@@ -238,9 +206,9 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     }
     writeWhole(cfg, cfgText::insertJavaOptions(original, cache.options));
     cacheRecord::write(root.string(), name, cache.fileName);
-    err << "Start-up cache: Contents/app/" << cache.fileName << " ("
-        << (size + 512 * 1024) / (1024 * 1024) << " MiB), what it was made from: Contents/app/"
-        << recordFile.filename().string() << "\n";
+    err << "start-up cache Contents/app/" << cache.fileName << ": "
+        << (size + 512 * 1024) / (1024 * 1024) << " MiB, made from what Contents/app/"
+        << recordFile.filename().string() << " records\n";
 }
 
 } // namespace startupCache

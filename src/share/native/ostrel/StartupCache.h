@@ -9,12 +9,14 @@ namespace tool {
 
 /// The start-up cache of a bundle: class data that one training run of the application stores
 /// in Contents/app, so that later starts skip loading, verifying and linking those classes.
-/// Runtimes of release 25 and later make an ahead-of-time cache (NAME.aot); 13 to 24 a
-/// dynamic class-data archive (NAME.jsa) on top of the runtime's default one.
+/// Runtimes of release 25 and later make an ahead-of-time cache (NAME.aot); 20 to 24 a
+/// dynamic class-data archive (NAME.jsa) on top of the runtime's default one. Releases 13 to
+/// 19 are refused: they match an archive by the bundle's absolute path, and the bundle is built
+/// beside its destination, so their archive would fit nowhere the bundle lands.
 ///
 /// The configuration's options never make a start fail or print anything: when the runtime
-/// cannot use the cache (moved bundle on 13-19, file changed or gone) it starts without it,
-/// silently, since an application's standard output is its own.
+/// cannot use the cache (file changed or gone) it starts without it, silently, since an
+/// application's standard output is its own.
 namespace startupCache {
 
 enum class Kind { DynamicArchive, AotCache };
@@ -25,15 +27,10 @@ struct Plan {
     std::string fileName;                     ///< "NAME.aot" or "NAME.jsa", in Contents/app
     std::vector<std::string> trainingOptions; ///< java-options of the training run
     std::vector<std::string> options;         ///< java-options of every later start
-    std::string note;                         ///< a line to tell the user, or empty
 };
 
-/// The feature release that a runtime's release file names in JAVA_VERSION: "17.0.15" gives
-/// 17, "1.8.0_392" gives 8. -1 when the text names none.
-int featureRelease(const std::string& releaseText);
-
-/// The plan for a runtime of this feature release. Throws std::runtime_error for releases
-/// before 13, which can make no archive of an application's classes in one run.
+/// The plan for a runtime of this feature release (0: unknown). Throws std::runtime_error for
+/// releases before 20.
 Plan plan(int feature, const std::string& name);
 
 struct Training {
@@ -48,7 +45,7 @@ struct Training {
 /// options that use the cache and the record of what the cache was made from (cacheRecord).
 /// A dynamic archive is kept only when the runtime starts normally with a copy of it cut
 /// short, with its header overwritten and without it: some releases crash or stop instead.
-/// Progress and notes go to err. Throws std::runtime_error, with the training run's output
+/// Progress goes to err. Throws std::runtime_error, with the training run's output
 /// when the run fails, times out, exits non-zero or writes no cache; the configuration is then
 /// as it was, no cache is left, and the caller removes the bundle.
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,

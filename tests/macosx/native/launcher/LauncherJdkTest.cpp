@@ -1,8 +1,6 @@
 // The built launcher starting a real JVM: the sample application, compiled here with the JDK that
-// is installed, bundled with tools/make-bundle and started through Contents/MacOS/Hello.
-// Skipped when no JDK is found (JAVA_HOME, else javac on PATH).
-
-#include <unistd.h>
+// is installed, bundled by `ostrel bundle --link-runtime` and started through
+// Contents/MacOS/Hello. Skipped when no JDK is found (JAVA_HOME, else javac on PATH).
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "Jdks.h"
 #include "TestSupport.h"
 
 using testing_support::ChildProcess;
@@ -24,32 +23,6 @@ using testing_support::makeDirs;
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool isExecutable(const std::string& path) {
-    return std::filesystem::is_regular_file(path) && ::access(path.c_str(), X_OK) == 0;
-}
-
-/// The home directory of a JDK, resolved through links; empty when there is none.
-std::string findJdk() {
-    const char* javaHome = std::getenv("JAVA_HOME");
-    if (javaHome && *javaHome && isExecutable(std::string(javaHome) + "/bin/javac")) {
-        return std::filesystem::canonical(javaHome).string();
-    }
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (;;) {
-        const std::string::size_type colon = rest.find(':');
-        const std::string dir = rest.substr(0, colon);
-        const std::string javac = (dir.empty() ? "." : dir) + "/javac";
-        if (isExecutable(javac)) {
-            return std::filesystem::canonical(javac).parent_path().parent_path().string();
-        }
-        if (colon == std::string::npos) {
-            return "";
-        }
-        rest = rest.substr(colon + 1);
-    }
-}
 
 /// A process whose output does not depend on the environment the tests run in. In sanitizer
 /// builds the leak check at exit is off: the JVM's threads are still running then, and the JVM's
@@ -69,7 +42,7 @@ ChildProcess quiet(ChildProcess process) {
 class LauncherJdk : public ::testing::Test {
 protected:
     void SetUp() override {
-        jdk = findJdk();
+        jdk = testing_support::defaultJdk();
         if (jdk.empty()) {
             GTEST_SKIP() << "no JDK found: set JAVA_HOME or put javac on PATH";
         }
@@ -82,13 +55,14 @@ protected:
         makeDirs(tmp / "work");
     }
 
-    /// Runs tools/make-bundle for Hello.app with these options after the common ones and
+    /// Runs `ostrel bundle` for Hello.app with these options after the common ones and
     /// returns the bundle's path, or an empty string after a failure that it has reported.
     std::string makeBundle(const Strings& options) {
-        Strings argv = {OSTREL_MAKE_BUNDLE, "--launcher", OSTREL_LAUNCHER, "--name", "Hello",
-                        "--runtime",        jdk,          "--dest",        tmp / "out"};
+        Strings argv = {OSTREL_TOOL, "bundle",   "--launcher", OSTREL_LAUNCHER, "--name",
+                        "Hello",     "--runtime", jdk,          "--dest",        tmp / "out",
+                        "--link-runtime"};
         argv.insert(argv.end(), options.begin(), options.end());
-        const ProcessResult made = quiet(ChildProcess(OSTREL_MAKE_BUNDLE).args(argv)).run();
+        const ProcessResult made = quiet(ChildProcess(OSTREL_TOOL).args(argv)).run();
         const std::string bundle = tmp / "out/Hello.app";
         EXPECT_EQ(0, made.exitStatus) << describe(made);
         EXPECT_EQ(bundle + "\n", made.out);

@@ -84,6 +84,16 @@ struct QuietEnvironment {
                    }()};
 };
 
+/// The first installed JDK of a feature release in [lowest, highest], or one with no home.
+Jdk jdkIn(int lowest, int highest) {
+    for (const Jdk& jdk : testing_support::installedJdks()) {
+        if (jdk.feature >= lowest && jdk.feature <= highest) {
+            return jdk;
+        }
+    }
+    return {};
+}
+
 std::string failureOf(const ProcessResult& result, const std::string& what) {
     return result.exitStatus == 0 ? "" : what + ": " + describe(result);
 }
@@ -167,6 +177,10 @@ struct Kind {
     bool dynamicArchive;
 };
 
+void PrintTo(const Kind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
 class StartupCacheJdk : public ::testing::TestWithParam<Kind> {
 protected:
     static std::map<std::string, Fixture*>& fixtures() {
@@ -175,7 +189,7 @@ protected:
     }
 
     void SetUp() override {
-        jdk = testing_support::findJdk(GetParam().lowest, GetParam().highest);
+        jdk = jdkIn(GetParam().lowest, GetParam().highest);
         if (jdk.home.empty()) {
             GTEST_SKIP() << "no JDK of release " << GetParam().lowest << " to "
                          << GetParam().highest << " installed";
@@ -224,12 +238,12 @@ protected:
 
 TEST_P(StartupCacheJdk, TrainingMakesACacheThatTheNextStartUses) {
     ASSERT_NO_THROW(train({"an argument"}));
-    EXPECT_EQ("Training run for the start-up cache: " + bundle +
+    EXPECT_EQ("training the start-up cache: " + bundle +
                   "/Contents/MacOS/Trainee 'an argument'\n"
-                  "Start-up cache: Contents/app/Trainee." + GetParam().extension + " (" +
+                  "start-up cache Contents/app/Trainee." + GetParam().extension + ": " +
                   std::to_string((fs::file_size(cacheFile) + 512 * 1024) / (1024 * 1024)) +
-                  " MiB), what it was made from: Contents/app/Trainee." + GetParam().extension +
-                  ".sha256\n",
+                  " MiB, made from what Contents/app/Trainee." + GetParam().extension +
+                  ".sha256 records\n",
               progress);
     EXPECT_EQ(expectedCfg(), readFile(bundle + "/Contents/app/Trainee.cfg"));
     EXPECT_FALSE(tool::cacheRecord::check(bundle, "Trainee", fs::path(cacheFile).filename())
@@ -369,9 +383,10 @@ INSTANTIATE_TEST_SUITE_P(, StartupCacheJdk,
                          });
 
 // Release 17 crashes with a bus error on a dynamic archive cut short, and stops at the start
-// when its header is overwritten: make() finds that out and makes no cache.
+// when its header is overwritten: given a plan for a dynamic archive, make() finds that out
+// after the training run and keeps no cache. (plan() refuses release 17 before that.)
 TEST(StartupCacheJdkRelease17, ADynamicArchiveThatCouldStopAStartIsRefused) {
-    const Jdk jdk = testing_support::findJdk(17, 17);
+    const Jdk jdk = testing_support::jdkOfFeature(17);
     if (jdk.home.empty()) {
         GTEST_SKIP() << "no JDK of release 17 installed";
     }
@@ -382,7 +397,8 @@ TEST(StartupCacheJdkRelease17, ADynamicArchiveThatCouldStopAStartIsRefused) {
     QuietEnvironment quiet;
     std::ostringstream err;
     try {
-        tool::startupCache::make(bundle, "Trainee", {}, err);
+        tool::startupCache::make(tool::startupCache::plan(20, "Trainee"), bundle, "Trainee", {},
+                                 err);
         ADD_FAILURE() << "a cache was made";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ("no start-up cache made: with a copy of its class-data archive cut short, this "
@@ -391,10 +407,7 @@ TEST(StartupCacheJdkRelease17, ADynamicArchiveThatCouldStopAStartIsRefused) {
                   "can do without",
                   std::string(e.what()));
     }
-    EXPECT_EQ(tool::startupCache::plan(17, "Trainee").note + "\n" +
-                  "Training run for the start-up cache: " + bundle +
-                  "/Contents/MacOS/Trainee\n",
-              err.str());
+    EXPECT_EQ("training the start-up cache: " + bundle + "/Contents/MacOS/Trainee\n", err.str());
     EXPECT_EQ(cfgText, readFile(bundle + "/Contents/app/Trainee.cfg"));
     Strings files;
     for (const auto& entry : fs::directory_iterator(bundle + "/Contents/app")) {

@@ -1,0 +1,9 @@
+#include "SigningHost.h"
+
+namespace tool {
+
+bool hostSignsBundles() {
+    return true;
+}
+
+} // namespace tool

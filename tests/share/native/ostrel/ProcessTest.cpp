@@ -1,0 +1,80 @@
+// The tool's one process runner, with /bin/sh as the program it runs.
+
+#include "Process.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+TEST(ProcessTest, ReportsExitStatusAndBothStreamsApart) {
+    const tool::ProcessResult result =
+        tool::Process("sh")
+            .args({"-c", "printf 'out\\n'; printf 'err' >&2; printf '%s|' \"$0\" \"$@\"; exit 3",
+                   "a b", "", "c"})
+            .run();
+    EXPECT_EQ(3, result.exitStatus);
+    EXPECT_EQ("out\na b||c|", result.out);
+    EXPECT_EQ("err", result.err);
+    EXPECT_EQ("", result.failure);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ("exit status 3", result.status());
+}
+
+TEST(ProcessTest, ChangesEnvironmentAndWorkingDirectoryOfTheChildOnly) {
+    TempDir tmp;
+    const tool::ProcessResult result =
+        tool::Process("sh")
+            .args({"-c", "printf '%s,%s,%s' \"$OSTREL_SET\" \"${HOME-unset}\" \"$(pwd -P)\""})
+            .env("OSTREL_SET", "x=y")
+            .unsetEnv("HOME")
+            .cwd(tmp.path())
+            .run();
+    ASSERT_TRUE(result.succeeded()) << result.status() << result.err;
+    EXPECT_EQ("x=y,unset," + std::filesystem::canonical(tmp.path()).string(), result.out);
+}
+
+TEST(ProcessTest, KillsTheWholeGroupAtItsTimeOut) {
+    // The grandchild holds the output pipe: the runner must not wait for it.
+    const tool::ProcessResult result =
+        tool::Process("sh").args({"-c", "sleep 30 & printf started; sleep 30"}).timeout(1).run();
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(-1, result.exitStatus);
+    EXPECT_EQ("started", result.out);
+    EXPECT_EQ("timed out after 1 s", result.status());
+}
+
+TEST(ProcessTest, SaysWhyAProgramCannotRun) {
+    TempDir tmp;
+    writeFile(tmp / "plain", "not a program");
+    const struct {
+        std::string program;
+        std::string path;
+        std::string failure;
+    } cases[] = {
+        {"ostrel-no-such-program", tmp.path(),
+         "cannot run ostrel-no-such-program: not found or not executable"},
+        {tmp / "plain", "", "cannot run " + (tmp / "plain") + ": not found or not executable"},
+        {"sh", tmp.path(), "cannot run sh: not found or not executable"},
+    };
+    for (const auto& c : cases) {
+        const tool::ProcessResult result = tool::Process(c.program).env("PATH", c.path).run();
+        EXPECT_EQ(-1, result.exitStatus) << c.program;
+        EXPECT_EQ(c.failure, result.failure) << c.program;
+    }
+}
+
+TEST(ProcessTest, ReportsASignalAndQuotesItsCommandLine) {
+    const tool::Process process =
+        tool::Process("sh").args({"-c", "kill -9 $$", "it's"}).argv0("shell");
+    EXPECT_EQ("shell -c 'kill -9 $$' 'it'\\''s'", process.commandLine());
+    EXPECT_EQ("killed by signal 9", process.run().failure);
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+# The tool's tests run the built ostrel as a child where its own path matters (it finds the
+# launcher beside itself), and check Info.plist against the deployment target it was built for.
+add_dependencies(ostrel-tests ostrel ostrel-launcher)
+target_compile_definitions(ostrel-tests PRIVATE
+    OSTREL_TOOL="$<TARGET_FILE:ostrel>"
+    OSTREL_MINIMUM_SYSTEM_VERSION="${CMAKE_OSX_DEPLOYMENT_TARGET}")
