@@ -1,9 +1,11 @@
 #include "BundleCommand.h"
 
 #include <ostream>
+#include <stdexcept>
 
 #include "Bundle.h"
 #include "BundleOptions.h"
+#include "JavaRuntime.h"
 #include "StartupCache.h"
 
 namespace tool {
@@ -16,6 +18,14 @@ int bundle(const Arguments& args, Streams& streams) {
     }
     std::vector<BundleStep> steps;
     if (options.startupCache) {
+        // Refused before anything is written: the bundle's runtime has the JDK's release.
+        try {
+            startupCache::plan(locateJdk(options.runtime).feature, options.name);
+        } catch (const UsageError&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw UsageError(std::string("--startup-cache: ") + e.what());
+        }
         steps.push_back([](BundleBuild& build) {
             startupCache::Training training;
             training.args = build.options.trainingArguments;

@@ -382,6 +382,64 @@ INSTANTIATE_TEST_SUITE_P(, StartupCacheJdk,
                              return std::string(info.param.name);
                          });
 
+// The whole command: ostrel bundle --startup-cache, run as a child, with the first JDK that
+// makes a cache ostrel keeps.
+TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeavesNothing) {
+    const Jdk jdk = jdkIn(20, 9999);
+    if (jdk.home.empty()) {
+        GTEST_SKIP() << "no JDK of release 20 or later installed";
+    }
+    Fixture* fixture = makeFixture(jdk);
+    ASSERT_EQ("", fixture->failure);
+    TempDir tmp;
+    testing_support::makeDirs(tmp / "out");
+    QuietEnvironment quiet;
+    auto bundle = [&](const Strings& more) {
+        Strings argv = {OSTREL_TOOL, "bundle", "--name", "Trainee", "--dest", tmp / "out",
+                        "--runtime", jdk.home, "--input", fixture->jar, "--main-class",
+                        "Trainee", "--startup-cache"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return ChildProcess(OSTREL_TOOL).args(argv).run();
+    };
+    const std::string app = tmp / "out/Trainee.app";
+    const std::string cache = std::string("Trainee.") + (jdk.feature >= 25 ? "aot" : "jsa");
+
+    const ProcessResult failed = bundle({"--training-arg", "fail", "--training-arg", "x y"});
+    EXPECT_EQ(1, failed.exitStatus) << describe(failed);
+    EXPECT_EQ("", failed.out);
+    const std::string report = "ostrel bundle: the training run failed: exit status 3; its "
+                               "output:\ntraining with fail,x y\n";
+    EXPECT_NE(std::string::npos, failed.err.find(report)) << failed.err;
+    EXPECT_NE(std::string::npos, failed.err.find("\ngiving up\n", failed.err.find(report)))
+        << failed.err;
+    EXPECT_TRUE(fs::is_empty(tmp / "out")) << "nothing left behind";
+
+    const ProcessResult made = bundle({"--training-timeout", "300"});
+    ASSERT_EQ(0, made.exitStatus) << describe(made);
+    EXPECT_EQ(app + "\n", made.out);
+    const Strings progress = testing_support::lines(made.err);
+    ASSERT_GE(progress.size(), 2u) << made.err;
+    EXPECT_EQ("start-up cache Contents/app/" + cache + ": " +
+                  std::to_string((fs::file_size(app + "/Contents/app/" + cache) + 512 * 1024) /
+                                 (1024 * 1024)) +
+                  " MiB, made from what Contents/app/" + cache + ".sha256 records",
+              progress.back());
+    EXPECT_EQ(0u, progress[progress.size() - 2].rfind("training the start-up cache: ", 0))
+        << made.err;
+    const std::string cfg = readFile(app + "/Contents/app/Trainee.cfg");
+    EXPECT_NE(std::string::npos, cfg.find("java-options=" +
+                                          tool::startupCache::plan(jdk.feature, "Trainee")
+                                              .options.front() +
+                                          "\n"))
+        << cfg;
+    EXPECT_FALSE(tool::cacheRecord::check(app, "Trainee", cache).stale());
+    const ProcessResult started = ChildProcess(app + "/Contents/MacOS/Trainee").run();
+    EXPECT_EQ(0, started.exitStatus) << describe(started);
+    EXPECT_EQ("Trainee\n", started.out);
+    EXPECT_EQ("", started.err);
+    delete fixture;
+}
+
 // Release 17 crashes with a bus error on a dynamic archive cut short, and stops at the start
 // when its header is overwritten: given a plan for a dynamic archive, make() finds that out
 // after the training run and keeps no cache. (plan() refuses release 17 before that.)
