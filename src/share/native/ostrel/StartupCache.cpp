@@ -64,6 +64,15 @@ std::string outputOf(const ProcessResult& result) {
     return output.empty() ? "(no output)" : output;
 }
 
+fs::path damagedCopyOf(const fs::path& archive) {
+    return archive.string() + ".damaged";
+}
+
+/// Where a runtime that crashes on a damaged copy writes its report, else the working directory.
+fs::path crashReportOf(const fs::path& archive) {
+    return archive.string() + ".crash";
+}
+
 /// Throws unless the runtime at home starts as if there were no dynamic archive when the
 /// archive is cut short, has its header overwritten or is missing. Release 17, for one, stops
 /// with an error for the second and crashes with a bus error for the first, as it maps the
@@ -85,9 +94,8 @@ void checkDamageIsIgnored(const fs::path& home, const fs::path& archive) {
         {"with its header overwritten", std::string(header, 'x') + good.substr(header)},
         {"missing", ""},
     };
-    const fs::path copy = archive.string() + ".damaged";
-    // A crash report would land in the working directory.
-    const fs::path crashReport = archive.string() + ".crash";
+    const fs::path copy = damagedCopyOf(archive);
+    const fs::path crashReport = crashReportOf(archive);
     for (const auto& damaged : copies) {
         removeIfThere(copy);
         if (!damaged.bytes.empty()) {
@@ -172,9 +180,16 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     const fs::path recordFile = app / cacheRecord::recordFileName(cache.fileName);
     // What the runtime leaves beside an ahead-of-time cache while it makes it.
     const fs::path leftover = app / (cache.fileName + ".config");
-    removeIfThere(cacheFile);
-    removeIfThere(recordFile);
-    removeIfThere(leftover);
+    // The bundle is new: a file of one of these names is the application's, not a cache.
+    for (const fs::path& taken : {cacheFile, recordFile, leftover, damagedCopyOf(cacheFile),
+                                  crashReportOf(cacheFile)}) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(taken, error))) {
+            throw std::runtime_error("Contents/app/" + taken.filename().string() +
+                                     " is an application file, where the start-up cache "
+                                     "goes: rename it");
+        }
+    }
 
     const std::string cfg = (app / (name + ".cfg")).string();
     const std::string original = readWhole(cfg);

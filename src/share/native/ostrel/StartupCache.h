@@ -39,7 +39,8 @@ struct Training {
 };
 
 /// Makes the cache of the assembled bundle NAME.app at bundleRoot, as plan() gives it for the
-/// bundle's runtime: removes an earlier cache and its record, runs the application once
+/// bundle's runtime, a new bundle (a file in Contents/app where the cache or its record goes
+/// is the application's, and refused): runs the application once
 /// through Contents/MacOS/NAME with the training options added to its configuration for that
 /// run (the application sees -Dostrel.training=true), then writes the configuration with the
 /// options that use the cache and the record of what the cache was made from (cacheRecord).

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +57,40 @@ TEST(StartupCacheTest, PlanFollowsTheRuntimeRelease) {
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(c.message, e.what());
         }
+    }
+}
+
+TEST(StartupCacheTest, AnApplicationFileWhereTheCacheGoesIsRefusedBeforeTheTrainingRun) {
+    for (const char* taken : {"App.aot", "App.aot.sha256", "App.aot.config"}) {
+        testing_support::TempDir tmp;
+        const std::string app = tmp / "App.app/Contents/app";
+        testing_support::writeFile(app + "/App.cfg", "[Application]\napp.mainclass=A\n");
+        testing_support::writeFile(app + "/" + taken, "the application's");
+        std::ostringstream err;
+        try {
+            startupCache::make(startupCache::plan(25, "App"), tmp / "App.app", "App", {}, err);
+            ADD_FAILURE() << taken;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ("Contents/app/" + std::string(taken) +
+                          " is an application file, where the start-up cache goes: rename it",
+                      e.what());
+        }
+        EXPECT_EQ("", err.str());
+        EXPECT_EQ("the application's", testing_support::readFile(app + "/" + taken));
+    }
+}
+
+TEST(StartupCacheTest, ADynamicArchiveNeedsTheRuntimesDefaultArchive) {
+    testing_support::TempDir tmp;
+    testing_support::writeFile(tmp / "App.app/Contents/app/App.cfg", "[Application]\n");
+    std::ostringstream err;
+    try {
+        startupCache::make(startupCache::plan(21, "App"), tmp / "App.app", "App", {}, err);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ("the runtime has no default class-data archive (lib/server/classes.jsa), "
+                  "which a dynamic archive is made on top of",
+                  std::string(e.what()));
     }
 }
 
