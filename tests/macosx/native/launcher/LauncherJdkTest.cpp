@@ -1,8 +1,6 @@
 // The built launcher starting a real JVM: the sample application, compiled here with the JDK that
 // is installed, bundled with tools/make-bundle and started through Contents/MacOS/Hello.
-// Skipped when no JDK is found (JAVA_HOME, else javac on PATH).
-
-#include <unistd.h>
+// Skipped when no JDK is found (see testing_support::findJdk).
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,44 +10,20 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "Jdk.h"
 #include "TestSupport.h"
 
 using testing_support::ChildProcess;
 using testing_support::ProcessResult;
 using testing_support::TempDir;
 using testing_support::describe;
+using testing_support::findJdk;
 using testing_support::lines;
 using testing_support::makeDirs;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-bool isExecutable(const std::string& path) {
-    return std::filesystem::is_regular_file(path) && ::access(path.c_str(), X_OK) == 0;
-}
-
-/// The home directory of a JDK, resolved through links; empty when there is none.
-std::string findJdk() {
-    const char* javaHome = std::getenv("JAVA_HOME");
-    if (javaHome && *javaHome && isExecutable(std::string(javaHome) + "/bin/javac")) {
-        return std::filesystem::canonical(javaHome).string();
-    }
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (;;) {
-        const std::string::size_type colon = rest.find(':');
-        const std::string dir = rest.substr(0, colon);
-        const std::string javac = (dir.empty() ? "." : dir) + "/javac";
-        if (isExecutable(javac)) {
-            return std::filesystem::canonical(javac).parent_path().parent_path().string();
-        }
-        if (colon == std::string::npos) {
-            return "";
-        }
-        rest = rest.substr(colon + 1);
-    }
-}
 
 /// A process whose output does not depend on the environment the tests run in. In sanitizer
 /// builds the leak check at exit is off: the JVM's threads are still running then, and the JVM's
