@@ -6,14 +6,7 @@
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
-
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#else
-// Provided by the platform stand-ins: the path the process was started by, not resolved
-// through links. Returns -1 and the size needed in *bufsize when buf is too small.
-extern "C" int _NSGetExecutablePath(char* buf, uint32_t* bufsize);
-#endif
+#include "NSGetExecutablePath.h"
 
 namespace SysInfo {
 

@@ -16,6 +16,7 @@
 #include "Dll.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
+#include "JliLaunch.h"
 #include "Log.h"
 #include "SysInfo.h"
 #include "tstrings.h"
@@ -235,13 +236,6 @@ JvmlLauncherData* initJvmlLauncherData(JvmlLauncherHandle handle, void* buffer,
 
 const JvmLauncherApiTable api = {closeHandle, getJvmlLauncherDataSize, initJvmlLauncherData};
 
-/// JLI_Launch of the runtime's launcher library. Its boolean parameters are one byte wide.
-typedef int (*JliLaunchFunction)(int argc, char** argv, int jargc, const char** jargv,
-                                 int appclassc, const char** appclassv, const char* fullversion,
-                                 const char* dotversion, const char* pname, const char* lname,
-                                 unsigned char javaargs, unsigned char cpwildcard,
-                                 unsigned char javaw, int ergo);
-
 struct FreeDeleter {
     void operator()(void* block) const { std::free(block); }
 };
@@ -342,7 +336,7 @@ int32_t jvmLauncherStartJvm(JvmlLauncherData* data, void* jliLaunch) {
         std::memcpy(&arg, argv + sizeof(char*) * i, sizeof(arg));
         jvmLauncherLog("jli arg[%d]: [%s]", static_cast<int>(i), arg);
     }
-    const JliLaunchFunction launch = reinterpret_cast<JliLaunchFunction>(jliLaunch);
+    JliLaunchFunction* const launch = reinterpret_cast<JliLaunchFunction*>(jliLaunch);
     return launch(data->argc, data->argv,
                   0, nullptr,      // jargc, jargv
                   0, nullptr,      // appclassc, appclassv

@@ -10,6 +10,8 @@
 // Plain C calls only: the library must unload on its last dlclose, which C++ objects with
 // process-unique symbols would prevent.
 
+#include "JliLaunch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

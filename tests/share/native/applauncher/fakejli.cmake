@@ -2,6 +2,8 @@
 # (see FakeJli.cpp) and one without JLI_Launch.
 add_library(ostrel-fakejli SHARED ${CMAKE_CURRENT_LIST_DIR}/FakeJli.cpp)
 add_library(ostrel-nojli SHARED ${CMAKE_CURRENT_LIST_DIR}/NoJli.cpp)
+target_include_directories(ostrel-fakejli PRIVATE
+    ${PROJECT_SOURCE_DIR}/src/share/native/applauncher)
 add_dependencies(ostrel-tests ostrel-fakejli ostrel-nojli)
 target_compile_definitions(ostrel-tests PRIVATE
     OSTREL_FAKEJLI="$<TARGET_FILE:ostrel-fakejli>"
