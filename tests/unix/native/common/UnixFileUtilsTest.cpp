@@ -118,7 +118,7 @@ TEST(UnixFileUtilsToAbsolutePath, WorkingDirectoryLongerThan1023BytesFails) {
             EXPECT_EQ(std::string("getcwd() failed. Error: ") + std::strerror(ERANGE),
                       e.rawMessage());
             EXPECT_EQ("UnixFileUtils.cpp(#) at toAbsolutePath(): " + std::string(e.rawMessage()),
-                      testing_support::hideLineNumber(e.what()));
+                      testing_support::hideLineNumbers(e.what()));
         }
     }
 }
