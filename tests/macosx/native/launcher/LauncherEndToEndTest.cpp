@@ -222,13 +222,18 @@ TEST(LauncherEndToEnd, CommandLineArgumentsReplaceTheConfiguredOnes) {
 }
 
 TEST(LauncherEndToEnd, ConfigurationIsNamedAfterTheLauncherWithEveryDot) {
-    const Bundle bundle("My.App");
-    writeFile(bundle.app() + "/My.cfg", "[Application]\napp.mainclass=Wrong\n");
-    const ProcessResult result = bundle.process().run();
+    // Executables carry no suffix here: not even ".exe" is taken off.
+    for (const std::string name : {"My.App", "Name.exe"}) {
+        SCOPED_TRACE(name);
+        const Bundle bundle(name);
+        const std::string shorter = name.substr(0, name.find('.'));
+        writeFile(bundle.app() + "/" + shorter + ".cfg", "[Application]\napp.mainclass=Wrong\n");
+        const ProcessResult result = bundle.process().run();
 
-    ASSERT_EQ(0, result.exitStatus) << describe(result);
-    EXPECT_EQ(fakeJliRecord(bundle.commandLine({"first default", bundle.app() + "/second"})),
-              bundle.recorded());
+        ASSERT_EQ(0, result.exitStatus) << describe(result);
+        EXPECT_EQ(fakeJliRecord(bundle.commandLine({"first default", bundle.app() + "/second"})),
+                  bundle.recorded());
+    }
 }
 
 TEST(LauncherEndToEnd, ChoosesTheRuntimeAndItsLibrary) {

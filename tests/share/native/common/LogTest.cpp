@@ -19,7 +19,6 @@ using testing_support::RecordingLogAppender;
 
 namespace {
 
-
 /// Records its name in a shared list for every event, to show the order in which appenders run.
 class TaggingAppender : public LogAppender {
 public:

@@ -19,7 +19,6 @@ namespace {
 
 const std::string fakeJli = OSTREL_FAKEJLI;
 
-
 } // namespace
 
 TEST(UnixDll, OpensLibraryAndLooksUpFunctions) {
@@ -85,6 +84,7 @@ TEST(UnixDll, CopyHoldsItsOwnHandle) {
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
 
+// The system's dlclose crashes on a null handle (glibc's does): only the check keeps it away.
 TEST(UnixDll, FreeLibraryIgnoresNull) {
     Dll::freeLibrary(nullptr);
 }

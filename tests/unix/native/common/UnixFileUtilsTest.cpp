@@ -39,11 +39,6 @@ std::string canonical(const std::string& path) {
 
 } // namespace
 
-TEST(UnixFileUtils, StripExeSuffixKeepsThePath) {
-    EXPECT_EQ("dir/Name.exe", FileUtils::stripExeSuffix("dir/Name.exe"));
-    EXPECT_EQ("", FileUtils::stripExeSuffix(""));
-}
-
 TEST(UnixFileUtilsIsFileExists, FollowsLinksAndCountsDirectories) {
     const TempDir tmp;
     writeFile(tmp / "file", "x");
