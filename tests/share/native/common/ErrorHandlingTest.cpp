@@ -42,7 +42,10 @@ TEST(MakeMessage, FileNameLineFunctionAndMessage) {
 
 TEST(MakeMessage, ShowsOnlyTheLastComponentOfThisFile) {
     // Whatever directory the sources and the build lie in.
+    // The line number and the position share one line.
+    // clang-format off
     const int line = __LINE__; const SourceCodePos pos = SOURCE_CODE_POS_HERE;
+    // clang-format on
     EXPECT_EQ("ErrorHandlingTest.cpp(" + std::to_string(line) + ") at TestBody(): m",
               makeMessage(std::runtime_error("m"), pos));
 }
