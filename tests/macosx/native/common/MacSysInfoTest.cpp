@@ -1,5 +1,7 @@
 #include "SysInfo.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -144,7 +146,13 @@ TEST_F(MacSysInfoGetRealPath, LinkWithoutDirectoryGivesItsContent) {
 }
 
 TEST_F(MacSysInfoGetRealPath, LongLinkContentIsReadWhole) {
+    // Where the file system limits a link's content (macOS: 1023 bytes), the longer ones cannot
+    // be made; those up to the limit are still read whole.
+    const long symlinkMax = ::pathconf(root.c_str(), _PC_SYMLINK_MAX);
     for (const std::string::size_type length : {1023u, 1024u, 1025u, 2048u, 4000u}) {
+        if (symlinkMax > 0 && length > static_cast<std::string::size_type>(symlinkMax)) {
+            continue;
+        }
         SCOPED_TRACE(::testing::Message() << "content of " << length << " bytes");
         for (const bool absolute : {true, false}) {
             std::string content = absolute ? "/" : "";

@@ -327,6 +327,13 @@ TEST(HostileInput, ExecutablePathLongerThan1024Bytes) {
     for (int i = 0; i != 6; ++i) {
         deep += (deep.empty() ? "" : "/") + std::string(200, static_cast<char>('a' + i));
     }
+    // Where paths are limited to 1024 bytes (macOS), no program is started, and no directory
+    // made, by a longer one.
+    const long pathMax = ::pathconf("/", _PC_PATH_MAX);
+    if (pathMax > 0 && deep.size() >= static_cast<std::size_t>(pathMax)) {
+        GTEST_SKIP() << "this system takes no path of " << deep.size() << " bytes (PATH_MAX "
+                     << pathMax << ")";
+    }
     const Bundle bundle(deep);
     ASSERT_GT(bundle.launcher().size(), 1024u);
     // The configured value brings the long path in twice more.
