@@ -33,9 +33,10 @@ import org.w3c.dom.NodeList;
 import org.xml.sax.InputSource;
 
 /**
- * Does the start-up work of a typical application with the standard library alone: reads and writes an XML
- * configuration, sets up logging, dates, collections, streams, formatting and an HTTP request (built,
- * never sent), then prints one line. Started with -Dostrel.training=true it does the same.
+ * Does the start-up work of a typical application with the standard library alone: reads and
+ * writes an XML configuration, sets up logging, dates, collections, streams, formatting and an
+ * HTTP request (built, never sent), then prints one line. Started with -Dostrel.training=true it
+ * does the same.
  */
 public class Startup {
     private static final String SETTINGS = "<settings>"

@@ -17,7 +17,7 @@ std::string sha256OfFile(const std::string& path) {
         throw std::runtime_error("cannot read '" + path + "': " + std::strerror(errno));
     }
     const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
-                                                                      EVP_MD_CTX_free);
+                                                                     EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("cannot compute SHA-256: the crypto library failed");
     }

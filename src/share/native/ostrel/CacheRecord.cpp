@@ -128,8 +128,8 @@ std::vector<Entry> currentEntries(const std::string& bundleRoot, const std::stri
     std::vector<Entry> entries = {entryFor(contents / releaseEntry, contents)};
     std::set<std::string> seen;
     const CfgFile::PropertyMap& application = cfg.getProperties(SectionName::Application);
-    for (const auto& property : {PropertyName::classpath, PropertyName::mainjar,
-                                 PropertyName::modulepath}) {
+    for (const auto& property :
+         {PropertyName::classpath, PropertyName::mainjar, PropertyName::modulepath}) {
         const auto values = application.find(property);
         if (values == application.end()) {
             continue;

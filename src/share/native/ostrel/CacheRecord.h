@@ -46,10 +46,10 @@ std::vector<Entry> parse(const std::string& text);
 /// How a bundle differs from the record of its cache. Paths relative to Contents, in record
 /// order (added ones in the bundle's order).
 struct Difference {
-    bool runtimeChanged = false;       ///< the release file differs or is not recorded
-    std::vector<std::string> changed;  ///< recorded, present, other contents
-    std::vector<std::string> added;    ///< on the class or module path, not recorded
-    std::vector<std::string> removed;  ///< recorded, no longer on the paths
+    bool runtimeChanged = false;      ///< the release file differs or is not recorded
+    std::vector<std::string> changed; ///< recorded, present, other contents
+    std::vector<std::string> added;   ///< on the class or module path, not recorded
+    std::vector<std::string> removed; ///< recorded, no longer on the paths
 
     bool stale() const {
         return runtimeChanged || !changed.empty() || !added.empty() || !removed.empty();

@@ -41,10 +41,10 @@ std::string sectionOf(const std::string& line) {
 
 /// A line that gives a property the launcher knows: only those make a block count.
 bool isKnownProperty(const std::string& line) {
-    static const char* const names[] = {"app.version",    "app.mainjar",    "app.mainmodule",
-                                        "app.mainclass",  "app.classpath",  "app.modulepath",
-                                        "app.runtime",    "app.splash",     "app.memory",
-                                        "arguments",      "java-options"};
+    static const char* const names[] = {"app.version",   "app.mainjar",   "app.mainmodule",
+                                        "app.mainclass", "app.classpath", "app.modulepath",
+                                        "app.runtime",   "app.splash",    "app.memory",
+                                        "arguments",     "java-options"};
     const std::string name = line.substr(0, line.find('='));
     for (const char* known : names) {
         if (name == known) {

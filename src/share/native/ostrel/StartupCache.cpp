@@ -181,8 +181,8 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     // What the runtime leaves beside an ahead-of-time cache while it makes it.
     const fs::path leftover = app / (cache.fileName + ".config");
     // The bundle is new: a file of one of these names is the application's, not a cache.
-    for (const fs::path& taken : {cacheFile, recordFile, leftover, damagedCopyOf(cacheFile),
-                                  crashReportOf(cacheFile)}) {
+    for (const fs::path& taken :
+         {cacheFile, recordFile, leftover, damagedCopyOf(cacheFile), crashReportOf(cacheFile)}) {
         std::error_code error;
         if (fs::exists(fs::symlink_status(taken, error))) {
             throw std::runtime_error("Contents/app/" + taken.filename().string() +
@@ -208,8 +208,7 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
         const std::string what = !result.succeeded()
                                      ? "failed: " + result.status()
                                      : "wrote no cache (" + cacheFile.string() + ")";
-        throw std::runtime_error("the training run " + what + "; its output:\n" +
-                                 outputOf(result));
+        throw std::runtime_error("the training run " + what + "; its output:\n" + outputOf(result));
     }
     if (cache.kind == Kind::DynamicArchive) {
         try {

@@ -24,8 +24,7 @@ namespace {
 // SHA-256 of "a\n", "b\n" and the empty text, as sha256sum prints them.
 const std::string digestA = "87428fc522803d31065e7bce3cf03fe475096631e5e07bbd7a0fde60c4cf25c7";
 const std::string digestB = "0263829989b6fd954f72baaf2fc64bc2e2f01d692d4de72986ea808f6e99813f";
-const std::string digestEmpty =
-    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const std::string digestEmpty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 /// A bundle Test.app with a runtime release file and the class path of its configuration,
 /// which names a jar, a directory of classes, the main jar and a module directory, through
@@ -52,8 +51,7 @@ struct RecordBundle {
     }
 
     void writeCfg(const std::string& application) {
-        writeFile(contents + "/app/Test.cfg", "[Application]\napp.mainclass=Main\n" +
-                                                  application +
+        writeFile(contents + "/app/Test.cfg", "[Application]\napp.mainclass=Main\n" + application +
                                                   "[JavaOptions]\njava-options=-Xmx1g\n");
     }
 
@@ -69,31 +67,27 @@ TEST(CacheRecordTest, RecordsTheReleaseThenEveryJarAndClassInLauncherOrder) {
     // files that are neither jar nor class are not recorded.
     const std::string expected =
         "1029646a6e3aed23ab15527551c36a603b42b47194a18c6c447c756a2b33a879  "
-        "runtime/Contents/Home/release\n"
-        + digestA + "  app/lib.jar\n"
-        + digestB + "  app/classes/B.class\n"
-        + digestA + "  app/classes/a.class\n"
-        + digestA + "  app/classes/b/Z.class\n"
-        + digestB + "  app/main.jar\n"
-        + digestEmpty + "  mods/m.jar\n";
+        "runtime/Contents/Home/release\n" +
+        digestA + "  app/lib.jar\n" + digestB + "  app/classes/B.class\n" + digestA +
+        "  app/classes/a.class\n" + digestA + "  app/classes/b/Z.class\n" + digestB +
+        "  app/main.jar\n" + digestEmpty + "  mods/m.jar\n";
     EXPECT_EQ(expected, tool::cacheRecord::format(bundle.entries()));
 }
 
 TEST(CacheRecordTest, Sha256sumChecksTheWrittenRecordFromContents) {
-    if (testing_support::lines(ChildProcess("/bin/sh")
-                                   .args({"sh", "-c", "command -v sha256sum"})
-                                   .run()
-                                   .out)
+    if (testing_support::lines(
+            ChildProcess("/bin/sh").args({"sh", "-c", "command -v sha256sum"}).run().out)
             .empty()) {
         GTEST_SKIP() << "sha256sum is not installed";
     }
     RecordBundle bundle;
     tool::cacheRecord::write(bundle.root, "Test", "Test.aot");
     const std::string record = bundle.contents + "/app/Test.aot.sha256";
-    const ProcessResult checked = ChildProcess("/bin/sh")
-                                      .args({"sh", "-c", "sha256sum -c --strict app/Test.aot.sha256"})
-                                      .cwd(bundle.contents)
-                                      .run();
+    const ProcessResult checked =
+        ChildProcess("/bin/sh")
+            .args({"sh", "-c", "sha256sum -c --strict app/Test.aot.sha256"})
+            .cwd(bundle.contents)
+            .run();
     ASSERT_EQ(0, checked.exitStatus) << describe(checked);
     EXPECT_EQ(7u, testing_support::lines(checked.out).size()) << checked.out;
     // Both sides agree on every digest: the record's is the one sha256sum computes.
@@ -117,33 +111,57 @@ TEST(CacheRecordTest, ComparisonNamesWhatChangedSinceTheCacheWasMade) {
         {"nothing", [](RecordBundle&) {}, false, {}, {}, {}},
         {"jar rebuilt at the same path, same size",
          [](RecordBundle& b) { writeFile(b.contents + "/app/lib.jar", "b\n"); },
-         false, {"app/lib.jar"}, {}, {}},
+         false,
+         {"app/lib.jar"},
+         {},
+         {}},
         {"class file changed in a subdirectory",
          [](RecordBundle& b) { writeFile(b.contents + "/app/classes/b/Z.class", "z\n"); },
-         false, {"app/classes/b/Z.class"}, {}, {}},
+         false,
+         {"app/classes/b/Z.class"},
+         {},
+         {}},
         {"jar added to the module directory",
          [](RecordBundle& b) { writeFile(b.contents + "/mods/n.jar", ""); },
-         false, {}, {"mods/n.jar"}, {}},
+         false,
+         {},
+         {"mods/n.jar"},
+         {}},
         {"jar that the class path names appears",
          [](RecordBundle& b) { writeFile(b.contents + "/app/missing.jar", ""); },
-         false, {}, {"app/missing.jar"}, {}},
+         false,
+         {},
+         {"app/missing.jar"},
+         {}},
         {"class file deleted",
          [](RecordBundle& b) { std::filesystem::remove(b.contents + "/app/classes/a.class"); },
-         false, {}, {}, {"app/classes/a.class"}},
+         false,
+         {},
+         {},
+         {"app/classes/a.class"}},
         {"main jar no longer in the configuration",
          [](RecordBundle& b) {
              b.writeCfg("app.classpath=$APPDIR/lib.jar:$ROOTDIR/Contents/app/classes\n"
                         "app.modulepath=$BINDIR/../mods\n");
          },
-         false, {}, {}, {"app/main.jar"}},
+         false,
+         {},
+         {},
+         {"app/main.jar"}},
         {"runtime updated",
          [](RecordBundle& b) {
              writeFile(b.contents + "/runtime/Contents/Home/release", "JAVA_VERSION=\"25.0.3\"\n");
          },
-         true, {}, {}, {}},
+         true,
+         {},
+         {},
+         {}},
         {"files that are no jar or class changed",
          [](RecordBundle& b) { writeFile(b.contents + "/app/classes/notes.txt", "other\n"); },
-         false, {}, {}, {}},
+         false,
+         {},
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         RecordBundle bundle;
@@ -155,8 +173,7 @@ TEST(CacheRecordTest, ComparisonNamesWhatChangedSinceTheCacheWasMade) {
         EXPECT_EQ(c.changed, difference.changed) << c.name;
         EXPECT_EQ(c.added, difference.added) << c.name;
         EXPECT_EQ(c.removed, difference.removed) << c.name;
-        EXPECT_EQ(c.runtimeChanged || !c.changed.empty() || !c.added.empty() ||
-                      !c.removed.empty(),
+        EXPECT_EQ(c.runtimeChanged || !c.changed.empty() || !c.added.empty() || !c.removed.empty(),
                   difference.stale())
             << c.name;
     }
@@ -213,15 +230,17 @@ TEST(CacheRecordTest, FailuresNameTheFile) {
              writeFile(record, "");
              std::filesystem::remove(bundle.contents + "/runtime/Contents/Home/release");
          },
-         "cannot read '" + bundle.contents + "/runtime/Contents/Home/release': No such file "
-         "or directory"},
+         "cannot read '" + bundle.contents +
+             "/runtime/Contents/Home/release': No such file "
+             "or directory"},
         {"class file whose name holds a line break",
          [&] {
              writeFile(bundle.contents + "/runtime/Contents/Home/release", "");
              writeFile(bundle.contents + "/app/classes/x\ny.class", "");
          },
-         "cannot record '" + bundle.contents + "/app/classes/x\ny.class': its path holds a "
-         "line break or a backslash"},
+         "cannot record '" + bundle.contents +
+             "/app/classes/x\ny.class': its path holds a "
+             "line break or a backslash"},
     };
     for (const auto& c : cases) {
         c.prepare();

@@ -78,8 +78,7 @@ struct QuietEnvironment {
     ScopedEnv debug{"OSTREL_DEBUG"};
     ScopedEnv asan{"ASAN_OPTIONS", [] {
                        const char* options = std::getenv("ASAN_OPTIONS");
-                       return std::string(options && *options ? options + std::string(":")
-                                                              : "") +
+                       return std::string(options && *options ? options + std::string(":") : "") +
                               "detect_leaks=0";
                    }()};
 };
@@ -106,17 +105,17 @@ Fixture* makeFixture(const Jdk& jdk) {
         ChildProcess(jdk.home + "/bin/javac")
             .args({"javac", "-d", fixture->dir / "classes", fixture->dir / "src/Trainee.java"})
             .run();
-    const ProcessResult packed = ChildProcess(jdk.home + "/bin/jar")
-                                     .args({"jar", "--create", "--file", fixture->jar, "-C",
-                                            fixture->dir / "classes", "."})
-                                     .run();
+    const ProcessResult packed =
+        ChildProcess(jdk.home + "/bin/jar")
+            .args({"jar", "--create", "--file", fixture->jar, "-C", fixture->dir / "classes", "."})
+            .run();
     const ProcessResult linked =
         ChildProcess(jdk.home + "/bin/jlink")
             .args({"jlink", "--add-modules", "java.base", "--generate-cds-archive",
                    "--no-header-files", "--no-man-pages", "--output", fixture->runtime})
             .run();
-    fixture->failure = failureOf(compiled, "javac") + failureOf(packed, "jar") +
-                       failureOf(linked, "jlink");
+    fixture->failure =
+        failureOf(compiled, "javac") + failureOf(packed, "jar") + failureOf(linked, "jlink");
     return fixture;
 }
 
@@ -204,8 +203,7 @@ protected:
     }
 
     tool::startupCache::Plan plan() const {
-        return tool::startupCache::plan(GetParam().dynamicArchive ? 24 : jdk.feature,
-                                        "Trainee");
+        return tool::startupCache::plan(GetParam().dynamicArchive ? 24 : jdk.feature, "Trainee");
     }
 
     /// make(), with its progress in progress.
@@ -240,14 +238,15 @@ TEST_P(StartupCacheJdk, TrainingMakesACacheThatTheNextStartUses) {
     ASSERT_NO_THROW(train({"an argument"}));
     EXPECT_EQ("training the start-up cache: " + bundle +
                   "/Contents/MacOS/Trainee 'an argument'\n"
-                  "start-up cache Contents/app/Trainee." + GetParam().extension + ": " +
+                  "start-up cache Contents/app/Trainee." +
+                  GetParam().extension + ": " +
                   std::to_string((fs::file_size(cacheFile) + 512 * 1024) / (1024 * 1024)) +
                   " MiB, made from what Contents/app/Trainee." + GetParam().extension +
                   ".sha256 records\n",
               progress);
     EXPECT_EQ(expectedCfg(), readFile(bundle + "/Contents/app/Trainee.cfg"));
-    EXPECT_FALSE(tool::cacheRecord::check(bundle, "Trainee", fs::path(cacheFile).filename())
-                     .stale());
+    EXPECT_FALSE(
+        tool::cacheRecord::check(bundle, "Trainee", fs::path(cacheFile).filename()).stale());
     // Nothing of the training is left but the cache and its record.
     Strings files;
     for (const auto& entry : fs::directory_iterator(bundle + "/Contents/app")) {
@@ -330,20 +329,26 @@ TEST_P(StartupCacheJdk, AFailedTrainingRunFailsWithItsOutputAndLeavesTheBundleAs
     const std::string ownOutput = GetParam().extension == std::string("aot")
                                       ? "-XX:AOTCacheOutput=$APPDIR/own.aot"
                                       : "-XX:ArchiveClassesAtExit=$APPDIR/own.jsa";
-    const std::string ownCfg = std::string(cfgText) + "[JavaOptions]\njava-options=" + ownOutput +
-                               "\n";
+    const std::string ownCfg =
+        std::string(cfgText) + "[JavaOptions]\njava-options=" + ownOutput + "\n";
     const struct {
         Strings args;
         std::string cfg;
         int timeoutSeconds;
         std::string message;
     } cases[] = {
-        {{"fail", "x y"}, cfgText, 120,
+        {{"fail", "x y"},
+         cfgText,
+         120,
          "the training run failed: exit status 3; its output:\n"
          "training with fail,x y\ngiving up"},
-        {{"hang"}, cfgText, 2,
+        {{"hang"},
+         cfgText,
+         2,
          "the training run failed: timed out after 2 s; its output:\nhanging"},
-        {{}, ownCfg, 120,
+        {{},
+         ownCfg,
+         120,
          "the training run wrote no cache (" + cacheFile + "); its output:\nTrainee in training"},
     };
     for (const auto& c : cases) {
@@ -372,15 +377,12 @@ TEST_P(StartupCacheJdk, AFailedTrainingRunFailsWithItsOutputAndLeavesTheBundleAs
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, StartupCacheJdk,
-                         ::testing::Values(
-                             Kind{"DynamicArchive", 20, 24, "jsa", "-Xshare:on", false},
-                             Kind{"DynamicArchiveOnLaterRuntime", 25, 9999, "jsa", "-Xshare:on",
-                                  true},
-                             Kind{"AotCache", 25, 9999, "aot", "-XX:AOTMode=on", false}),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , StartupCacheJdk,
+    ::testing::Values(Kind{"DynamicArchive", 20, 24, "jsa", "-Xshare:on", false},
+                      Kind{"DynamicArchiveOnLaterRuntime", 25, 9999, "jsa", "-Xshare:on", true},
+                      Kind{"AotCache", 25, 9999, "aot", "-XX:AOTMode=on", false}),
+    [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 // The whole command: ostrel bundle --startup-cache, run as a child, with the first JDK that
 // makes a cache ostrel keeps.
@@ -395,9 +397,9 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
     testing_support::makeDirs(tmp / "out");
     QuietEnvironment quiet;
     auto bundle = [&](const Strings& more) {
-        Strings argv = {OSTREL_TOOL, "bundle", "--name", "Trainee", "--dest", tmp / "out",
-                        "--runtime", jdk.home, "--input", fixture->jar, "--main-class",
-                        "Trainee", "--startup-cache"};
+        Strings argv = {OSTREL_TOOL,    "bundle",    "--name",         "Trainee", "--dest",
+                        tmp / "out",    "--runtime", jdk.home,         "--input", fixture->jar,
+                        "--main-class", "Trainee",   "--startup-cache"};
         argv.insert(argv.end(), more.begin(), more.end());
         return ChildProcess(OSTREL_TOOL).args(argv).run();
     };
@@ -427,10 +429,9 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
     EXPECT_EQ(0u, progress[progress.size() - 2].rfind("training the start-up cache: ", 0))
         << made.err;
     const std::string cfg = readFile(app + "/Contents/app/Trainee.cfg");
-    EXPECT_NE(std::string::npos, cfg.find("java-options=" +
-                                          tool::startupCache::plan(jdk.feature, "Trainee")
-                                              .options.front() +
-                                          "\n"))
+    EXPECT_NE(std::string::npos,
+              cfg.find("java-options=" +
+                       tool::startupCache::plan(jdk.feature, "Trainee").options.front() + "\n"))
         << cfg;
     EXPECT_FALSE(tool::cacheRecord::check(app, "Trainee", cache).stale());
     const ProcessResult started = ChildProcess(app + "/Contents/MacOS/Trainee").run();
