@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -69,7 +70,9 @@ struct Fixture {
 };
 
 /// Children see neither the caller's Java options nor, in sanitizer builds, the leak check
-/// that the JVM's own threads and signals defeat.
+/// that the JVM's own threads and signals defeat, nor the checks of memcpy: making a dynamic
+/// archive, the JVM copies metadata in 16-byte steps past the end of blocks it allocated, which
+/// AddressSanitizer reports in the launcher's process.
 struct QuietEnvironment {
     ScopedEnv toolOptions{"JAVA_TOOL_OPTIONS"};
     ScopedEnv options{"_JAVA_OPTIONS"};
@@ -79,7 +82,7 @@ struct QuietEnvironment {
     ScopedEnv asan{"ASAN_OPTIONS", [] {
                        const char* options = std::getenv("ASAN_OPTIONS");
                        return std::string(options && *options ? options + std::string(":") : "") +
-                              "detect_leaks=0";
+                              "detect_leaks=0:replace_intrin=0";
                    }()};
 };
 
@@ -97,9 +100,9 @@ std::string failureOf(const ProcessResult& result, const std::string& what) {
     return result.exitStatus == 0 ? "" : what + ": " + describe(result);
 }
 
-Fixture* makeFixture(const Jdk& jdk) {
+std::unique_ptr<Fixture> makeFixture(const Jdk& jdk) {
     QuietEnvironment quiet;
-    auto* fixture = new Fixture;
+    auto fixture = std::make_unique<Fixture>();
     writeFile(fixture->dir / "src/Trainee.java", traineeSource);
     const ProcessResult compiled =
         ChildProcess(jdk.home + "/bin/javac")
@@ -182,8 +185,8 @@ void PrintTo(const Kind& kind, std::ostream* out) {
 
 class StartupCacheJdk : public ::testing::TestWithParam<Kind> {
 protected:
-    static std::map<std::string, Fixture*>& fixtures() {
-        static std::map<std::string, Fixture*> made;
+    static std::map<std::string, std::unique_ptr<Fixture>>& fixtures() {
+        static std::map<std::string, std::unique_ptr<Fixture>> made;
         return made;
     }
 
@@ -193,7 +196,7 @@ protected:
             GTEST_SKIP() << "no JDK of release " << GetParam().lowest << " to "
                          << GetParam().highest << " installed";
         }
-        Fixture*& fixture = fixtures()[jdk.home];
+        std::unique_ptr<Fixture>& fixture = fixtures()[jdk.home];
         if (!fixture) {
             fixture = makeFixture(jdk);
         }
@@ -391,7 +394,7 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
     if (jdk.home.empty()) {
         GTEST_SKIP() << "no JDK of release 20 or later installed";
     }
-    Fixture* fixture = makeFixture(jdk);
+    const std::unique_ptr<Fixture> fixture = makeFixture(jdk);
     ASSERT_EQ("", fixture->failure);
     TempDir tmp;
     testing_support::makeDirs(tmp / "out");
@@ -438,7 +441,6 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
     EXPECT_EQ(0, started.exitStatus) << describe(started);
     EXPECT_EQ("Trainee\n", started.out);
     EXPECT_EQ("", started.err);
-    delete fixture;
 }
 
 // Release 17 crashes with a bus error on a dynamic archive cut short, and stops at the start
@@ -449,7 +451,7 @@ TEST(StartupCacheJdkRelease17, ADynamicArchiveThatCouldStopAStartIsRefused) {
     if (jdk.home.empty()) {
         GTEST_SKIP() << "no JDK of release 17 installed";
     }
-    Fixture* fixture = makeFixture(jdk);
+    const std::unique_ptr<Fixture> fixture = makeFixture(jdk);
     ASSERT_EQ("", fixture->failure);
     TempDir tmp;
     const std::string bundle = makeBundle(*fixture, tmp / "out");
@@ -474,7 +476,6 @@ TEST(StartupCacheJdkRelease17, ADynamicArchiveThatCouldStopAStartIsRefused) {
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ((Strings{"Trainee.cfg", "trainee.jar"}), files);
-    delete fixture;
 }
 
 } // namespace
