@@ -1,0 +1,365 @@
+// `ostrel doctor` on bundles built by hand, each broken in one way: its exit status and its
+// findings, and for every bundle whose launcher gets as far as JLI_Launch, the JVM arguments it
+// reports compared with what the recording stand-in of the runtime library receives.
+
+#include "Doctor.h"
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "TestBundle.h"
+#include "TestSupport.h"
+#include "Tool.h"
+
+using testing_support::ChildProcess;
+using testing_support::ProcessResult;
+using testing_support::ScopedEnv;
+using testing_support::TestBundle;
+using testing_support::describe;
+using testing_support::lines;
+using testing_support::makeDirs;
+using testing_support::readFile;
+using testing_support::symlinkTo;
+using testing_support::writeFile;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+/// How the doctor describes the stand-in runtime library built for this machine.
+std::string hostLibrary() {
+#if defined(__APPLE__)
+    const std::string kind = "a Mach-O dynamic library for ";
+#else
+    const std::string kind = "an ELF shared library for ";
+#endif
+#if defined(__x86_64__)
+    return kind + "x86-64";
+#elif defined(__aarch64__)
+    return kind + "arm64";
+#else
+    return kind + "this machine";
+#endif
+}
+
+std::string infoPlist(const std::string& executable) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "    <key>CFBundleExecutable</key>\n    <string>" +
+           executable + "</string>\n</dict>\n</plist>\n";
+}
+
+/// A bundle named Hello with an Info.plist, the fake runtime library and cfgText.
+struct Bundle : TestBundle {
+    explicit Bundle(const std::string& cfgText, const std::string& under = "")
+        : TestBundle(OSTREL_LAUNCHER, "Hello", cfgText, OSTREL_FAKEJLI, under) {
+        writeFile(bundleRoot() + "/Contents/Info.plist", infoPlist("Hello"));
+    }
+
+    std::string plist() const { return bundleRoot() + "/Contents/Info.plist"; }
+
+    /// The argument vector that the stand-in received, or empty when it was not called.
+    Strings launch(const Strings& args) const {
+        Strings argv = {launcher()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult result = ChildProcess(launcher())
+                                         .args(argv)
+                                         .env("OSTREL_FAKEJLI_RECORD", record())
+                                         .unsetEnv("OSTREL_DEBUG")
+                                         .unsetEnv("DYLD_LIBRARY_PATH")
+                                         .unsetEnv("OSTREL_FAKEJLI_RESULT")
+                                         .run();
+        Strings received;
+        if (!std::filesystem::exists(record())) {
+            return received;
+        }
+        for (const std::string& line : lines(readFile(record()))) {
+            const std::string prefix = "argv[" + std::to_string(received.size()) + "]=[";
+            if (line.compare(0, prefix.size(), prefix) == 0 && line.back() == ']') {
+                received.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+            }
+        }
+        EXPECT_EQ(0, result.exitStatus) << describe(result);
+        return received;
+    }
+};
+
+/// "severity line: message", line "-" when the finding has none.
+Strings findingsOf(const tool::Diagnosis& d) {
+    Strings result;
+    for (const tool::Finding& f : d.findings) {
+        result.push_back(std::string(tool::severityName(f.severity)) + " " +
+                         (f.line ? std::to_string(*f.line) : "-") + ": " + f.message);
+    }
+    return result;
+}
+
+const char* const goodCfg = "[Application]\n"
+                            "app.classpath=$APPDIR/hello.jar\n"
+                            "app.mainclass=Hello\n"
+                            "[JavaOptions]\n"
+                            "java-options=-Dhello=1\n";
+
+struct Case {
+    const char* what;
+    std::string cfg;
+    std::function<void(const Bundle&)> setUp;
+    int status;
+    /// Whether the launcher reaches JLI_Launch with this bundle.
+    bool launches;
+    std::function<Strings(const Bundle&)> findings;
+};
+
+/// The notes every bundle with the default runtime and a working library ends with.
+Strings runtimeNotes(const Bundle& b) {
+    return {"note -: runtime directory " + b.runtime() +
+                ": the default, as [Application] has no app.runtime",
+            "note -: runtime library " + b.firstLib() + ": " + hostLibrary()};
+}
+
+Strings plus(Strings first, const Strings& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::string jarNote(const Bundle& b, int line) {
+    return "note " + std::to_string(line) + ": app.classpath expands to \"" + b.app() +
+           "/hello.jar\"";
+}
+
+const std::string nothingToStart =
+    "error -: nothing to start: [Application] has no app.mainclass, app.mainjar or "
+    "app.mainmodule, so the JVM prints its usage text and the launcher fails";
+
+const auto noSetUp = [](const Bundle&) {};
+const auto withJar = [](const Bundle& b) { writeFile(b.app() + "/hello.jar", "jar"); };
+
+class DoctorTest : public ::testing::Test {
+protected:
+    // The doctor reports the value the launcher would give this variable: the same for both.
+    ScopedEnv noLibraryPath{"DYLD_LIBRARY_PATH"};
+};
+
+TEST_F(DoctorTest, FindingsOfBrokenBundles) {
+    const Case cases[] = {
+        {"a good bundle", goodCfg, withJar, 0, true,
+         [](const Bundle& b) { return plus({jarNote(b, 2)}, runtimeNotes(b)); }},
+        {"a misspelt section", "[Aplication]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n",
+         withJar, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 1: unknown section [Aplication]: its lines are ignored; did "
+                          "you mean [Application]?",
+                          "warning 2: ignored: it belongs to the unknown section of line 1",
+                          "warning 3: ignored: it belongs to the unknown section of line 1",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"spaces in a header", "[ Application ]\napp.mainclass=Hello\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 1: unknown section [ Application ]: its lines are ignored; "
+                          "did you mean [Application]?",
+                          "warning 2: ignored: it belongs to the unknown section of line 1",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"a property in the wrong case", "[Application]\napp.mainClass=Hello\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 2: unknown property \"app.mainClass\" is ignored; did you "
+                          "mean \"app.mainclass\"?",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"spaces around '='", "[Application]\napp.mainclass = Hello\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 2: unknown property \"app.mainclass \" is ignored; did you "
+                          "mean \"app.mainclass\"? (spaces before '=' belong to the name)",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"a byte-order mark", "\xEF\xBB\xBF[Application]\napp.mainclass=Hello\n", noSetUp, 1,
+         true,
+         [](const Bundle& b) {
+             return plus({"error 1: the file begins with a UTF-8 byte-order mark: the launcher "
+                          "reads \"[Application]\" as text, not as a section header; save the "
+                          "file without the mark",
+                          "warning 2: ignored: the byte-order mark hides the header of its "
+                          "section",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"no main class", "[Application]\napp.classpath=$APPDIR/hello.jar\n", withJar, 1, true,
+         [](const Bundle& b) { return plus({jarNote(b, 2), nothingToStart}, runtimeNotes(b)); }},
+        {"CRLF line ends", "[Application]\r\napp.mainclass=Hello\r\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"error 2: the value of app.mainclass ends in a carriage return (the "
+                          "file has CRLF line ends): it is used as \"Hello\\r\"; save the file "
+                          "with LF line ends"},
+                         runtimeNotes(b));
+         }},
+        {"a space after the class name", "[Application]\napp.mainclass=Hello \n", noSetUp, 1,
+         true,
+         [](const Bundle& b) {
+             return plus({"error 2: the value of app.mainclass ends with a space: it is used as "
+                          "\"Hello \"; remove the spaces"},
+                         runtimeNotes(b));
+         }},
+        {"text before the first section, a line without '=', a '#' comment",
+         "hello\n[Application]\napp.mainclass=Hello\nHello\n# old\n", noSetUp, 0, true,
+         [](const Bundle& b) {
+             return plus({"warning 1: text before the first section header is ignored: "
+                          "\"hello\"",
+                          "warning 4: the line has no '=' and is ignored: \"Hello\"",
+                          "warning 5: ignored: a comment starts with ';', not with '#'"},
+                         runtimeNotes(b));
+         }},
+        {"a repeated section", "[Application]\napp.classpath=$APPDIR/hello.jar\n"
+                               "[Application]\napp.mainclass=Hello\n",
+         withJar, 0, true,
+         [](const Bundle& b) {
+             return plus({"warning 3: [Application] appears again: this block replaces the one "
+                          "of line 1, whose properties are dropped (blocks are not merged)"},
+                         runtimeNotes(b));
+         }},
+        {"a main class and a main jar",
+         "[Application]\napp.mainclass=Hello\napp.mainjar=$APPDIR/hello.jar\n", withJar, 0, true,
+         [](const Bundle& b) {
+             return plus({"note 3: app.mainjar expands to \"" + b.app() + "/hello.jar\"",
+                          "warning 2: more than one of app.mainmodule, app.mainclass and "
+                          "app.mainjar: the JVM starts class \"Hello\" from app.mainclass, the "
+                          "first of them on its command line, and the application gets "
+                          "\"-jar\", \"" + b.app() + "/hello.jar\" as its first arguments"},
+                         runtimeNotes(b));
+         }},
+        {"missing files", "[Application]\napp.classpath=$APPDIR/a.jar:$APPDIR/b.jar\n"
+                          "app.mainjar=$APPDIR/hello.jar\napp.splash=$APPDIR/s.png\n",
+         [](const Bundle& b) { writeFile(b.app() + "/b.jar", "jar"); }, 1, true,
+         [](const Bundle& b) {
+             return plus({"note 2: app.classpath expands to \"" + b.app() + "/a.jar:" + b.app() +
+                              "/b.jar\"",
+                          "note 3: app.mainjar expands to \"" + b.app() + "/hello.jar\"",
+                          "note 4: app.splash expands to \"" + b.app() + "/s.png\"",
+                          "warning 2: class path entry \"" + b.app() + "/a.jar\" does not exist",
+                          "error 3: main jar \"" + b.app() +
+                              "/hello.jar\" does not exist: the JVM cannot start it",
+                          "warning 4: splash image \"" + b.app() +
+                              "/s.png\" does not exist: the launcher leaves the splash screen "
+                              "out"},
+                         runtimeNotes(b));
+         }},
+        {"Info.plist names another executable", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) { writeFile(b.plist(), infoPlist("Helo")); }, 1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist names CFBundleExecutable \"Helo\", but "
+                          "the launcher is \"Hello\": macOS starts Contents/MacOS/Helo"},
+                         runtimeNotes(b));
+         }},
+        {"no Info.plist", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) { std::filesystem::remove(b.plist()); }, 1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist is missing: macOS does not open the "
+                          "bundle as an application"},
+                         runtimeNotes(b));
+         }},
+        {"no configuration file", "", [](const Bundle& b) { std::filesystem::remove(b.cfg()); },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"error -: the launcher stops with: Error opening \"" + b.cfg() +
+                            "\" file: No such file or directory"};
+         }},
+        {"a dangling link where the library should be", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             symlinkTo(b.runtime() + "/gone.dylib", b.firstLib());
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{
+                 "note -: runtime directory " + b.runtime() +
+                     ": the default, as [Application] has no app.runtime",
+                 "error -: runtime library candidate " + b.firstLib() +
+                     " is a dangling link to \"" + b.runtime() + "/gone.dylib\"",
+                 "note -: runtime library candidate " + b.secondLib() + " is missing",
+                 "error -: no runtime library: the launcher fails with \"Failed to find JVM in "
+                 "\"" + b.runtime() + "\" directory.\""};
+         }},
+        {"the second candidate, after a dangling first", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             symlinkTo("gone.dylib", b.firstLib());
+             symlinkTo(OSTREL_FAKEJLI, b.secondLib());
+         },
+         0, true,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "warning -: runtime library candidate " + b.firstLib() +
+                                " is a dangling link to \"gone.dylib\"",
+                            "note -: runtime library " + b.secondLib() + ": " + hostLibrary()};
+         }},
+        {"a directory where the library should be", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             makeDirs(b.firstLib());
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "error -: runtime library " + b.firstLib() +
+                                " is a directory: the launcher chooses it and cannot load it"};
+         }},
+        {"not a library", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             writeFile(b.firstLib(), "#!/bin/sh\n");
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "error -: runtime library " + b.firstLib() +
+                                " is not a shared library (neither an ELF nor a Mach-O file): "
+                                "the launcher cannot load it"};
+         }},
+        {"app.runtime names a Java home",
+         "[Application]\napp.mainclass=Hello\napp.runtime=$ROOTDIR/jdk/Contents/Home\n",
+         [](const Bundle& b) {
+             symlinkTo(OSTREL_FAKEJLI, b.bundleRoot() + "/jdk/Contents/Home/lib/libjli.dylib");
+         },
+         1, false,
+         [](const Bundle& b) {
+             const std::string home = b.bundleRoot() + "/jdk/Contents/Home";
+             return Strings{
+                 "note 3: app.runtime expands to \"" + home + "\"",
+                 "note 3: runtime directory " + home + ": from app.runtime",
+                 "error 3: runtime directory " + home + " is a Java home itself (it holds "
+                     "lib/libjli.dylib, not Contents/Home): write app.runtime=" +
+                     b.bundleRoot() + "/jdk",
+                 "note -: runtime library candidate " + home +
+                     "/Contents/Home/lib/libjli.dylib is missing",
+                 "note -: runtime library candidate " + home +
+                     "/Contents/Home/lib/jli/libjli.dylib is missing",
+                 "error 3: no runtime library: the launcher fails with \"Failed to find JVM in "
+                 "\"" + home + "\" directory.\""};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bundle bundle(c.cfg);
+        c.setUp(bundle);
+        const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+        EXPECT_EQ(c.status, d.hasError() ? 1 : 0);
+        const Strings expected = c.findings(bundle);
+        EXPECT_EQ(expected, findingsOf(d));
+        if (c.launches) {
+            EXPECT_EQ(bundle.launch({}), d.jvmArgs);
+        }
+    }
+}
+
+} // namespace
