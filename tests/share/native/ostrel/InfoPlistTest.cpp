@@ -1,0 +1,35 @@
+#include "InfoPlist.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InfoPlistTest, BundleExecutable) {
+    using State = tool::InfoPlist::State;
+    const struct {
+        const char* what;
+        std::string content;
+        State state;
+        std::optional<std::string> executable;
+    } cases[] = {
+        {"plain", "<dict><key>CFBundleExecutable</key>\n\t<string>Hello</string></dict>",
+         State::Read, "Hello"},
+        {"entities", "<key>CFBundleExecutable</key><string>A &amp; B&lt;&gt;&quot;</string>",
+         State::Read, "A & B<>\""},
+        {"empty", "<key>CFBundleExecutable</key><string/>", State::Read, ""},
+        {"absent", "<dict><key>CFBundleName</key><string>Hello</string></dict>", State::Read,
+         std::nullopt},
+        {"unclosed", "<key>CFBundleExecutable</key><string>Hello", State::Read, std::nullopt},
+        {"binary", "bplist00\x01\x02", State::Binary, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const tool::InfoPlist plist = tool::InfoPlist::parse(c.content);
+        EXPECT_EQ(c.state, plist.state) << c.what;
+        EXPECT_EQ(c.executable, plist.bundleExecutable) << c.what;
+    }
+}
+
+} // namespace
