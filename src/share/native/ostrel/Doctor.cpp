@@ -596,6 +596,16 @@ void checkStart(const CfgFile& cfg, const ValueLines& lines, Diagnosis& d) {
     }
 }
 
+/// "an ELF executable for x86-64": the launcher as what it is, whatever its ELF type says
+/// (a position-independent executable has the type of a shared library).
+std::string executableOf(const BinaryHeader& header) {
+    switch (header.format) {
+    case BinaryHeader::Format::Elf: return "an ELF executable for " + header.architectures();
+    case BinaryHeader::Format::MachO: return "a Mach-O executable for " + header.architectures();
+    default: return "a universal Mach-O executable for " + header.architectures();
+    }
+}
+
 /// What is at one candidate path of the runtime library; for the chosen one, whether the
 /// launcher can load it.
 void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& launcherHeader,
@@ -629,6 +639,14 @@ void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& la
     if (header.format == BinaryHeader::Format::Unknown) {
         d.add(Severity::Error, "runtime library " + path + " is not a shared library (" +
                                    header.describe() + "): the launcher cannot load it");
+        return;
+    }
+    const auto isElf = [](const BinaryHeader& h) { return h.format == BinaryHeader::Format::Elf; };
+    if (launcherHeader.format != BinaryHeader::Format::Unknown &&
+        isElf(header) != isElf(launcherHeader)) {
+        d.add(Severity::Error, "runtime library " + path + " is " + header.describe() +
+                                   ", but the launcher is " + executableOf(launcherHeader) +
+                                   ": the launcher cannot load it");
         return;
     }
     bool loadable = false;

@@ -99,6 +99,12 @@ Strings findingsOf(const tool::Diagnosis& d) {
     return result;
 }
 
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
 const char* const goodCfg = "[Application]\n"
                             "app.classpath=$APPDIR/hello.jar\n"
                             "app.mainclass=Hello\n"
@@ -359,6 +365,214 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
         if (c.launches) {
             EXPECT_EQ(bundle.launch({}), d.jvmArgs);
         }
+    }
+}
+
+Outcome runTool(const tool::Arguments& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    tool::Streams streams{out, err};
+    const int status = tool::main(args, streams);
+    return {status, out.str(), err.str()};
+}
+
+TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
+    const Bundle bundle(goodCfg);
+    const std::string tmp = bundle.dir().path();
+    makeDirs(tmp + "/Plain.app/Contents");
+    writeFile(tmp + "/Loose/Hello", "x");
+    writeFile(tmp + "/Empty.app/Contents/MacOS/Other", "x");
+    symlinkTo(tmp + "/gone", tmp + "/dangling");
+    const struct {
+        tool::Arguments args;
+        std::string err;
+    } cases[] = {
+        {{"doctor"}, "missing BUNDLE_OR_LAUNCHER: see 'ostrel doctor --help'"},
+        {{"doctor", "--jsn", bundle.bundleRoot()},
+         "unknown option '--jsn': see 'ostrel doctor --help'"},
+        {{"doctor", bundle.bundleRoot(), "one"},
+         "one bundle at a time: 'one' follows '" + bundle.bundleRoot() +
+             "'; put the launcher's arguments after --"},
+        {{"doctor", tmp + "/nothing"}, "'" + tmp + "/nothing' does not exist"},
+        {{"doctor", tmp + "/dangling"}, "'" + tmp + "/dangling' is a link to nothing"},
+        {{"doctor", tmp + "/Plain.app"},
+         "not a bundle: '" + tmp + "/Plain.app' has no Contents/MacOS directory"},
+        {{"doctor", tmp + "/Empty.app"},
+         "not a bundle: no launcher in '" + tmp + "/Empty.app/Contents/MacOS' (looked for "
+         "'Empty')"},
+        {{"doctor", tmp + "/Loose/Hello"},
+         "not a bundle: the launcher '" + tmp + "/Loose/Hello' does not lie in "
+         "NAME.app/Contents/MacOS"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runTool(c.args);
+        EXPECT_EQ(2, outcome.status) << c.err;
+        EXPECT_EQ("", outcome.out) << c.err;
+        EXPECT_EQ("ostrel doctor: " + c.err + "\n", outcome.err);
+    }
+    const Outcome help = runTool({"doctor", "--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ(0u, help.out.find("usage: ostrel doctor BUNDLE_OR_LAUNCHER [--json] [--check-jvm] "
+                                "[-- ARG...]\n"));
+    EXPECT_EQ("", help.err);
+}
+
+TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
+    const ScopedEnv libraryPath("DYLD_LIBRARY_PATH", "/opt/lib");
+    const Bundle bundle(goodCfg);
+    withJar(bundle);
+    const std::string root = bundle.bundleRoot();
+    const std::string app = bundle.app();
+    const Outcome outcome = runTool({"doctor", "--json", bundle.launcher(), "--", "-psn_0_1",
+                                     "x \"y\"", "--json"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_EQ("{\n"
+              "  \"launcher\": \"" + bundle.launcher() + "\",\n"
+              "  \"bundleRoot\": \"" + root + "\",\n"
+              "  \"config\": \"" + bundle.cfg() + "\",\n"
+              "  \"runtimeDir\": \"" + bundle.runtime() + "\",\n"
+              "  \"jvmLibrary\": \"" + bundle.firstLib() + "\",\n"
+              "  \"jvmArgs\": [\n"
+              "    \"" + bundle.launcher() + "\",\n"
+              "    \"-classpath\",\n"
+              "    \"" + app + "/hello.jar\",\n"
+              "    \"-Dhello=1\",\n"
+              "    \"-Dostrel.app-path=" + bundle.launcher() + "\",\n"
+              "    \"Hello\",\n"
+              "    \"x \\\"y\\\"\",\n"
+              "    \"--json\"\n"
+              "  ],\n"
+              "  \"libraryPathVariable\": {\"name\": \"DYLD_LIBRARY_PATH\", \"value\": "
+              "\"/opt/lib:" + app + "\"},\n"
+              "  \"findings\": [\n"
+              "    {\"severity\": \"note\", \"line\": 2, \"message\": \"app.classpath expands "
+              "to \\\"" + app + "/hello.jar\\\"\"},\n"
+              "    {\"severity\": \"note\", \"line\": null, \"message\": \"the 2 arguments "
+              "after -- replace the configuration's arguments\"},\n"
+              "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime directory " +
+                  bundle.runtime() + ": the default, as [Application] has no app.runtime\"},\n"
+              "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime library " +
+                  bundle.firstLib() + ": " + hostLibrary() + "\"}\n"
+              "  ]\n"
+              "}\n",
+              outcome.out);
+    // The launcher drops -psn_ arguments too.
+    EXPECT_EQ(bundle.launch({"-psn_0_1", "x \"y\"", "--json"}),
+              tool::Doctor(root, {"-psn_0_1", "x \"y\"", "--json"}).examine().jvmArgs);
+}
+
+TEST_F(DoctorTest, TextReportOnStandardError) {
+    const Bundle bundle("[Application]\napp.mainclass=Hello\r\n");
+    const Outcome outcome = runTool({"doctor", bundle.bundleRoot()});
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("", outcome.out);
+    EXPECT_EQ("launcher:     " + bundle.launcher() + "\n"
+              "bundle root:  " + bundle.bundleRoot() + "\n"
+              "config:       " + bundle.cfg() + "\n"
+              "runtime:      " + bundle.runtime() + "\n"
+              "JVM library:  " + bundle.firstLib() + "\n"
+              "DYLD_LIBRARY_PATH=:" + bundle.app() + "\n"
+              "JVM arguments:\n"
+              "  [0] " + bundle.launcher() + "\n"
+              "  [1] -Dostrel.app-path=" + bundle.launcher() + "\n"
+              "  [2] Hello\\r\n"
+              "\n" +
+                  bundle.cfg() + ":2: error: the value of app.mainclass ends in a carriage "
+                  "return (the file has CRLF line ends): it is used as \"Hello\\r\"; save the "
+                  "file with LF line ends\n"
+                  "note: runtime directory " + bundle.runtime() +
+                  ": the default, as [Application] has no app.runtime\n"
+                  "note: runtime library " + bundle.firstLib() + ": " + hostLibrary() + "\n"
+                  "\n"
+                  "1 error, 0 warnings\n",
+              outcome.err);
+}
+
+TEST_F(DoctorTest, LauncherGivenThroughALink) {
+    const Bundle bundle(goodCfg);
+    withJar(bundle);
+    const std::string link = bundle.dir() / "Hello";
+    symlinkTo(bundle.launcher(), link);
+    const tool::Diagnosis d = tool::Doctor(link, {}).examine();
+    EXPECT_EQ(bundle.launcher(), d.launcher);
+    EXPECT_EQ(bundle.bundleRoot(), d.bundleRoot);
+    EXPECT_EQ(bundle.launch({}), d.jvmArgs);
+}
+
+/// An ELF shared library header for the architecture the launcher is not built for.
+std::string foreignLibrary(std::string& architecture) {
+    std::string bytes = "\x7F" "ELF\x02\x01";
+    bytes.resize(64, '\0');
+#if defined(__x86_64__)
+    architecture = "arm64";
+    bytes[18] = static_cast<char>(0xB7);
+#else
+    architecture = "x86-64";
+    bytes[18] = 0x3E;
+#endif
+    bytes[16] = 3;
+    return bytes;
+}
+
+TEST_F(DoctorTest, LibrariesTheLauncherCannotLoad) {
+#if defined(__APPLE__)
+    GTEST_SKIP() << "the fixtures are ELF files";
+#endif
+    std::string foreign;
+    const std::string foreignBytes = foreignLibrary(foreign);
+    std::string universal = "\xCA\xFE\xBA\xBE";
+    universal += std::string("\0\0\0\1\x01\0\0\x07", 8);
+    universal.resize(48, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"another architecture", foreignBytes,
+         "is an ELF shared library for " + foreign + ", but the launcher is for " +
+             hostLibrary().substr(hostLibrary().rfind(' ') + 1) +
+             ": the launcher cannot load a library of another architecture"},
+        {"another format", universal,
+         "is a universal Mach-O file for x86-64 (file), but the launcher is an ELF executable "
+         "for " + hostLibrary().substr(hostLibrary().rfind(' ') + 1) +
+             ": the launcher cannot load it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bundle bundle("[Application]\napp.mainclass=Hello\n");
+        std::filesystem::remove(bundle.firstLib());
+        writeFile(bundle.firstLib(), c.bytes);
+        const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+        EXPECT_EQ((Strings{"note -: runtime directory " + bundle.runtime() +
+                               ": the default, as [Application] has no app.runtime",
+                           "error -: runtime library " + bundle.firstLib() + " " + c.problem}),
+                  findingsOf(d));
+    }
+}
+
+TEST_F(DoctorTest, LaunchStepsThatFail) {
+    {
+        // The bundle lies under a directory named like a macro.
+        const Bundle bundle(goodCfg, "$APPDIR");
+        const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+        EXPECT_EQ((Strings{"error -: macro expansion fails, and the launcher stops with: Failed "
+                           "to expand macros in \"$APPDIR/hello.jar\": \"$APPDIR\" reappears in "
+                           "its own expansion"}),
+                  findingsOf(d));
+        EXPECT_EQ(Strings(), d.jvmArgs);
+        EXPECT_FALSE(d.runtimeDir);
+    }
+    {
+        using namespace std::string_literals;
+        const Bundle bundle("[Application]\napp.mainclass=Hello\n[JavaOptions]\n"
+                            "java-options=-Da=1\0-Db=2\n"s);
+        const Strings findings = findingsOf(tool::Doctor(bundle.bundleRoot(), {}).examine());
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ("error -: JVM argument 1 contains a NUL byte, after \"-Da=1\": the launcher "
+                  "refuses to start the JVM",
+                  findings.back());
+        EXPECT_TRUE(bundle.launch({}).empty());
     }
 }
 
