@@ -581,7 +581,7 @@ void checkStart(const CfgFile& cfg, const ValueLines& lines, Diagnosis& d) {
     const auto jar = app.find(PropertyName::mainjar);
     if (jar != app.end()) {
         checkPath(CfgFile::asString(*jar), "main jar", Severity::Error,
-                  ": the JVM cannot start it",
+                  ": the JVM stops with \"Error: Unable to access jarfile\"",
                   lastLineOf(lines, SectionName::Application, PropertyName::mainjar), d);
     }
     const auto splash = app.find(PropertyName::splash);

@@ -251,7 +251,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "note 4: app.splash expands to \"" + b.app() + "/s.png\"",
                           "warning 2: class path entry \"" + b.app() + "/a.jar\" does not exist",
                           "error 3: main jar \"" + b.app() +
-                              "/hello.jar\" does not exist: the JVM cannot start it",
+                              "/hello.jar\" does not exist: the JVM stops with \"Error: Unable to access "
+                              "jarfile\"",
                           "warning 4: splash image \"" + b.app() +
                               "/s.png\" does not exist: the launcher leaves the splash screen "
                               "out"},
