@@ -14,14 +14,16 @@
 #include "BinaryHeader.h"
 #include "BundleLayout.h"
 #include "CfgFile.h"
+#include "CfgReport.h"
+#include "CfgVocabulary.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "InfoPlist.h"
 #include "JvmLauncher.h"
 #include "Log.h"
-#include "NameSuggestion.h"
 #include "PlatformChecks.h"
 #include "Process.h"
+#include "Quoted.h"
 #include "SysInfo.h"
 #include "Tool.h"
 
@@ -34,101 +36,12 @@ namespace {
 typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
 typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 
-const SectionId allSections[] = {
-    SectionName::Application,       SectionName::JavaOptions,
-    SectionName::AppCDSJavaOptions, SectionName::AppCDSGenerateCacheJavaOptions,
-    SectionName::ArgOptions,
-};
-
-const PropertyId allProperties[] = {
-    PropertyName::version,   PropertyName::mainjar,    PropertyName::mainmodule,
-    PropertyName::mainclass, PropertyName::classpath,  PropertyName::modulepath,
-    PropertyName::runtime,   PropertyName::splash,     PropertyName::memory,
-    PropertyName::arguments, PropertyName::javaOptions,
-};
-
-const char* const byteOrderMark = "\xEF\xBB\xBF";
-
-template <class Id, std::size_t N>
-std::vector<std::string> namesOf(const Id (&ids)[N]) {
-    std::vector<std::string> names;
-    for (const Id& id : ids) {
-        names.push_back(id.name());
-    }
-    return names;
-}
-
-/// text in quotes, with the bytes that a terminal would hide or act on made visible.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string bracketed(const SectionId& section) {
-    return "[" + section.name() + "]";
-}
-
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\r") == std::string::npos;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t';
-}
-
 /// The launcher's own error text, without the source position that what() adds.
 std::string messageOf(const std::exception& e) {
     if (const OstrelErrorBase* own = dynamic_cast<const OstrelErrorBase*>(&e)) {
         return own->rawMessage();
     }
     return e.what();
-}
-
-/// The section that the launcher reads a property from; null for a property it never reads.
-const SectionId* readerSection(const PropertyId& property) {
-    if (property == PropertyName::javaOptions) {
-        return &SectionName::JavaOptions;
-    }
-    if (property == PropertyName::arguments) {
-        return &SectionName::ArgOptions;
-    }
-    if (property == PropertyName::version || property == PropertyName::memory) {
-        return nullptr;
-    }
-    return &SectionName::Application;
-}
-
-/// Properties whose value is a class or module name or a path, where surrounding spaces are
-/// never meant.
-bool isNameOrPath(const PropertyId& property) {
-    return property == PropertyName::mainclass || property == PropertyName::mainmodule ||
-           property == PropertyName::mainjar || property == PropertyName::classpath ||
-           property == PropertyName::modulepath || property == PropertyName::runtime ||
-           property == PropertyName::splash;
-}
-
-/// Properties of which the launcher uses only the last value.
-bool isSingleValued(const PropertyId& property) {
-    return property == PropertyName::mainclass || property == PropertyName::mainmodule ||
-           property == PropertyName::mainjar || property == PropertyName::runtime ||
-           property == PropertyName::splash;
 }
 
 /// While alive, the shared code's log statements go nowhere: the doctor reports for itself.
@@ -145,193 +58,6 @@ private:
     LogAppender& previous;
     NopLogAppender nop;
 };
-
-/// Which configuration line each stored value came from, in value order.
-typedef std::map<std::string, std::map<std::string, std::vector<std::int64_t>>> ValueLines;
-
-/// Turns what the parser passes over into findings, and keeps the line of every value that it
-/// stores.
-class CfgReport : public CfgFile::LoadObserver {
-public:
-    explicit CfgReport(Diagnosis& diagnosis) : diagnosis(diagnosis) {}
-
-    void sectionHeader(std::int64_t line, const std::string& name, bool known) override {
-        pending.clear();
-        pendingHeader = line;
-        if (known) {
-            unknownSection.reset();
-            return;
-        }
-        unknownSection = line;
-        std::string message = "unknown section [" + printable(name) + "]: its lines are ignored";
-        const std::string suggestion = suggestName(name, namesOf(allSections));
-        if (!suggestion.empty()) {
-            message += "; did you mean [" + suggestion + "]?";
-        }
-        diagnosis.add(Severity::Warning, message, line);
-    }
-
-    void propertyAdded(std::int64_t line, const SectionId& section, const PropertyId& property,
-                       const std::string& value, bool hasSeparator) override {
-        pending[property.name()].push_back(line);
-        const std::string name = property.name();
-        if (!hasSeparator) {
-            diagnosis.add(Severity::Warning,
-                          "the line has no '=': it is read as " + name + " with an empty value",
-                          line);
-        }
-        const SectionId* reader = readerSection(property);
-        if (reader && *reader != section) {
-            diagnosis.add(Severity::Warning,
-                          name + " in " + bracketed(section) +
-                              " is not read by the launcher: it belongs in " + bracketed(*reader),
-                          line);
-        }
-        checkValue(line, property, value);
-    }
-
-    void lineSkipped(std::int64_t line, Skip reason, const std::string& name,
-                     const std::string& value, bool hasSeparator) override {
-        const std::string text = hasSeparator ? name + "=" + value : name;
-        if (line == 1 && text.compare(0, 3, byteOrderMark) == 0) {
-            bomHidesHeader = text.size() > 3 && text[3] == '[';
-            diagnosis.add(Severity::Error,
-                          "the file begins with a UTF-8 byte-order mark: the launcher reads " +
-                              quoted(text.substr(3)) +
-                              (bomHidesHeader ? " as text, not as a section header"
-                                              : " with the mark as part of it") +
-                              "; save the file without the mark",
-                          line);
-            return;
-        }
-        if (isBlank(text)) {
-            return;
-        }
-        switch (reason) {
-        case Skip::BeforeFirstSection:
-            diagnosis.add(Severity::Warning,
-                          bomHidesHeader
-                              ? "ignored: the byte-order mark hides the header of its section"
-                              : "text before the first section header is ignored: " +
-                                    quoted(text),
-                          line);
-            break;
-        case Skip::InUnknownSection:
-            diagnosis.add(Severity::Warning,
-                          "ignored: it belongs to the unknown section of line " +
-                              std::to_string(unknownSection.value_or(0)),
-                          line);
-            break;
-        case Skip::UnknownProperty:
-            unknownProperty(line, name, hasSeparator);
-            break;
-        }
-    }
-
-    void blockStored(std::int64_t headerLine, const SectionId& section, bool replaced) override {
-        const std::string name = section.name();
-        if (replaced) {
-            diagnosis.add(Severity::Warning,
-                          bracketed(section) + " appears again: this block replaces the one of "
-                                               "line " +
-                              std::to_string(storedHeader[name]) +
-                              ", whose properties are dropped (blocks are not merged)",
-                          headerLine);
-        }
-        storedHeader[name] = headerLine;
-        stored[name] = pending;
-        pending.clear();
-    }
-
-    /// The lines of the values that the configuration keeps, once loading is done.
-    const ValueLines& valueLines() const { return stored; }
-
-private:
-    static std::string printable(const std::string& text) {
-        const std::string q = quoted(text);
-        return q.substr(1, q.size() - 2);
-    }
-
-    void unknownProperty(std::int64_t line, const std::string& name, bool hasSeparator) {
-        if (!name.empty() && name[0] == '#') {
-            diagnosis.add(Severity::Warning,
-                          "ignored: a comment starts with ';', not with '#'", line);
-            return;
-        }
-        std::string message =
-            hasSeparator ? "unknown property " + quoted(name) + " is ignored"
-                         : "the line has no '=' and is ignored: " + quoted(name);
-        const std::string suggestion = suggestName(name, namesOf(allProperties));
-        if (!suggestion.empty()) {
-            message += "; did you mean \"" + suggestion + "\"?";
-            if (hasSeparator && (isSpace(name.front()) || isSpace(name.back()))) {
-                message += " (spaces before '=' belong to the name)";
-            }
-        }
-        diagnosis.add(Severity::Warning, message, line);
-    }
-
-    void checkValue(std::int64_t line, const PropertyId& property, const std::string& value) {
-        const std::string name = property.name();
-        const bool critical = property == PropertyName::mainclass ||
-                              property == PropertyName::mainmodule ||
-                              property == PropertyName::mainjar;
-        if (!value.empty() && value.back() == '\r') {
-            const bool used = readerSection(property) != nullptr;
-            diagnosis.add(used && property != PropertyName::arguments ? Severity::Error
-                                                                       : Severity::Warning,
-                          "the value of " + name +
-                              " ends in a carriage return (the file has CRLF line ends): "
-                              "it is used as " +
-                              quoted(value) + "; save the file with LF line ends",
-                          line);
-            return;
-        }
-        if (isNameOrPath(property) && !value.empty() &&
-            (isSpace(value.front()) || isSpace(value.back()))) {
-            diagnosis.add(critical ? Severity::Error : Severity::Warning,
-                          "the value of " + name + " " +
-                              (isSpace(value.front()) ? "begins" : "ends") +
-                              " with a space: it is used as " + quoted(value) +
-                              "; remove the spaces",
-                          line);
-        }
-    }
-
-    Diagnosis& diagnosis;
-    std::map<std::string, std::vector<std::int64_t>> pending;
-    std::int64_t pendingHeader = 0;
-    ValueLines stored;
-    std::map<std::string, std::int64_t> storedHeader;
-    std::optional<std::int64_t> unknownSection;
-    bool bomHidesHeader = false;
-};
-
-std::optional<std::int64_t> lineOf(const ValueLines& lines, const SectionId& section,
-                                   const PropertyId& property, std::size_t index) {
-    const auto s = lines.find(section.name());
-    if (s == lines.end()) {
-        return std::nullopt;
-    }
-    const auto p = s->second.find(property.name());
-    if (p == s->second.end() || index >= p->second.size()) {
-        return std::nullopt;
-    }
-    return p->second[index];
-}
-
-std::optional<std::int64_t> lastLineOf(const ValueLines& lines, const SectionId& section,
-                                       const PropertyId& property) {
-    const auto s = lines.find(section.name());
-    if (s == lines.end()) {
-        return std::nullopt;
-    }
-    const auto p = s->second.find(property.name());
-    if (p == s->second.end() || p->second.empty()) {
-        return std::nullopt;
-    }
-    return p->second.back();
-}
 
 /// The path the launcher runs as, and the file in Contents/MacOS that was named or found.
 struct Located {
@@ -441,9 +167,9 @@ void checkBundle(const Located& located, Diagnosis& d) {
 }
 
 /// Expanded values that differ from the file's, and the command-line arguments.
-void reportExpansion(const CfgFile& loaded, const CfgFile& expanded, const ValueLines& lines,
+void reportExpansion(const CfgFile& loaded, const CfgFile& expanded, const CfgReport& report,
                      const std::vector<std::string>& args, Diagnosis& d) {
-    for (const SectionId& section : allSections) {
+    for (const SectionId& section : cfg::sections()) {
         const CfgFile::PropertyMap& raw = loaded.getProperties(section);
         const CfgFile::PropertyMap& used = expanded.getProperties(section);
         for (const auto& property : raw) {
@@ -455,7 +181,7 @@ void reportExpansion(const CfgFile& loaded, const CfgFile& expanded, const Value
                 if (property.second[i] != now->second[i]) {
                     d.add(Severity::Note,
                           property.first.name() + " expands to " + quoted(now->second[i]),
-                          lineOf(lines, section, property.first, i));
+                          report.lineOf(section, property.first, i));
                 }
             }
         }
@@ -475,7 +201,7 @@ bool isAbsolute(const std::string& path) {
 
 /// Each value split at ':', with the line of its value.
 std::vector<std::pair<std::string, std::optional<std::int64_t>>> pathEntries(
-    const CfgFile::PropertyMap& options, const PropertyId& property, const ValueLines& lines) {
+    const CfgFile::PropertyMap& options, const PropertyId& property, const CfgReport& report) {
     std::vector<std::pair<std::string, std::optional<std::int64_t>>> entries;
     const auto found = options.find(property);
     if (found == options.end()) {
@@ -488,7 +214,7 @@ std::vector<std::pair<std::string, std::optional<std::int64_t>>> pathEntries(
             const std::string::size_type end = value.find(FileUtils::pathSeparator, begin);
             const std::string entry = value.substr(begin, end - begin);
             if (!entry.empty()) {
-                entries.emplace_back(entry, lineOf(lines, SectionName::Application, property, i));
+                entries.emplace_back(entry, report.lineOf(SectionName::Application, property, i));
             }
             if (end == std::string::npos) {
                 break;
@@ -514,10 +240,10 @@ void checkPath(const std::string& path, const std::string& what, Severity ifMiss
     }
 }
 
-void checkStart(const CfgFile& cfg, const ValueLines& lines, Diagnosis& d) {
+void checkStart(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
     const CfgFile::PropertyMap& app = cfg.getProperties(SectionName::Application);
-    for (const PropertyId& property : allProperties) {
-        if (!isSingleValued(property)) {
+    for (const PropertyId& property : cfg::properties()) {
+        if (!cfg::isSingleValued(property)) {
             continue;
         }
         const auto found = app.find(property);
@@ -525,7 +251,7 @@ void checkStart(const CfgFile& cfg, const ValueLines& lines, Diagnosis& d) {
             d.add(Severity::Warning,
                   property.name() + " is given " + std::to_string(found->second.size()) +
                       " times: only the last one counts",
-                  lastLineOf(lines, SectionName::Application, property));
+                  report.lastLineOf(SectionName::Application, property));
         }
     }
 
@@ -569,20 +295,20 @@ void checkStart(const CfgFile& cfg, const ValueLines& lines, Diagnosis& d) {
                   first.property.name() +
                   ", the first of them on its command line, and the application gets " + rest +
                   " as its first arguments",
-              lastLineOf(lines, SectionName::Application, first.property));
+              report.lastLineOf(SectionName::Application, first.property));
     }
 
-    for (const auto& entry : pathEntries(app, PropertyName::classpath, lines)) {
+    for (const auto& entry : pathEntries(app, PropertyName::classpath, report)) {
         checkPath(entry.first, "class path entry", Severity::Warning, "", entry.second, d);
     }
-    for (const auto& entry : pathEntries(app, PropertyName::modulepath, lines)) {
+    for (const auto& entry : pathEntries(app, PropertyName::modulepath, report)) {
         checkPath(entry.first, "module path entry", Severity::Warning, "", entry.second, d);
     }
     const auto jar = app.find(PropertyName::mainjar);
     if (jar != app.end()) {
         checkPath(CfgFile::asString(*jar), "main jar", Severity::Error,
                   ": the JVM stops with \"Error: Unable to access jarfile\"",
-                  lastLineOf(lines, SectionName::Application, PropertyName::mainjar), d);
+                  report.lastLineOf(SectionName::Application, PropertyName::mainjar), d);
     }
     const auto splash = app.find(PropertyName::splash);
     if (splash != app.end()) {
@@ -591,7 +317,7 @@ void checkStart(const CfgFile& cfg, const ValueLines& lines, Diagnosis& d) {
             d.add(Severity::Warning,
                   "splash image " + quoted(image) +
                       " does not exist: the launcher leaves the splash screen out",
-                  lastLineOf(lines, SectionName::Application, PropertyName::splash));
+                  report.lastLineOf(SectionName::Application, PropertyName::splash));
         }
     }
 }
@@ -680,13 +406,13 @@ void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& la
     }
 }
 
-void checkRuntime(const AppLauncher& appLauncher, const CfgFile& cfg, const ValueLines& lines,
+void checkRuntime(const AppLauncher& appLauncher, const CfgFile& cfg, const CfgReport& report,
                   Diagnosis& d) {
     const AppLauncher::RuntimeChoice choice = appLauncher.getRuntimeChoice(cfg);
     const std::string& dir = choice.runtimeDir;
     d.runtimeDir = dir;
     const std::optional<std::int64_t> line =
-        choice.fromCfgFile ? lastLineOf(lines, SectionName::Application, PropertyName::runtime)
+        choice.fromCfgFile ? report.lastLineOf(SectionName::Application, PropertyName::runtime)
                            : std::nullopt;
     d.add(Severity::Note, "runtime directory " + dir +
                               (choice.fromCfgFile
@@ -869,10 +595,10 @@ Diagnosis Doctor::examine() const {
                                    messageOf(e));
         return d;
     }
-    reportExpansion(loaded, cfg, report.valueLines(), launcherArgs, d);
-    checkStart(cfg, report.valueLines(), d);
+    reportExpansion(loaded, cfg, report, launcherArgs, d);
+    checkStart(cfg, report, d);
     d.libraryPathValue = appLauncher.getLibSearchPath();
-    checkRuntime(appLauncher, cfg, report.valueLines(), d);
+    checkRuntime(appLauncher, cfg, report, d);
     // The start-up cache's findings belong here, after the runtime's.
     fillJvmArgs(appLauncher, cfg, d);
     if (withJvmCheck) {
