@@ -114,6 +114,12 @@ Located locate(const std::string& given) {
     const std::string macosDir = FileUtils::dirname(located.launcher);
     if (FileUtils::basename(macosDir) != "MacOS" ||
         FileUtils::basename(FileUtils::dirname(macosDir)) != "Contents") {
+        if (located.launcher != FileUtils::toAbsolutePath(located.macosEntry) &&
+            FileUtils::basename(FileUtils::dirname(located.macosEntry)) == "MacOS") {
+            throw UsageError("not a bundle: '" + located.macosEntry + "' is a link to '" +
+                             located.launcher + "', and the launcher finds its bundle from "
+                             "the path it runs as: make it a copy or a hard link");
+        }
         throw UsageError("not a bundle: the launcher '" + located.launcher +
                          "' does not lie in NAME.app/Contents/MacOS");
     }

@@ -384,6 +384,7 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
     writeFile(tmp + "/Loose/Hello", "x");
     writeFile(tmp + "/Empty.app/Contents/MacOS/Other", "x");
     symlinkTo(tmp + "/gone", tmp + "/dangling");
+    symlinkTo(OSTREL_LAUNCHER, tmp + "/Linked.app/Contents/MacOS/Linked");
     const struct {
         tool::Arguments args;
         std::string err;
@@ -401,6 +402,10 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
         {{"doctor", tmp + "/Empty.app"},
          "not a bundle: no launcher in '" + tmp + "/Empty.app/Contents/MacOS' (looked for "
          "'Empty')"},
+        {{"doctor", tmp + "/Linked.app"},
+         "not a bundle: '" + tmp + "/Linked.app/Contents/MacOS/Linked' is a link to '" +
+             OSTREL_LAUNCHER + "', and the launcher finds its bundle from the path it runs as: "
+                               "make it a copy or a hard link"},
         {{"doctor", tmp + "/Loose/Hello"},
          "not a bundle: the launcher '" + tmp + "/Loose/Hello' does not lie in "
          "NAME.app/Contents/MacOS"},
