@@ -156,7 +156,7 @@ void CfgReport::unknownProperty(std::int64_t line, const std::string& name, bool
     const std::string suggestion = suggestName(name, cfg::propertyNames());
     if (!suggestion.empty()) {
         message += "; did you mean \"" + suggestion + "\"?";
-        if (hasSeparator && (isSpace(name.front()) || isSpace(name.back()))) {
+        if (hasSeparator && !name.empty() && (isSpace(name.front()) || isSpace(name.back()))) {
             message += " (spaces before '=' belong to the name)";
         }
     }

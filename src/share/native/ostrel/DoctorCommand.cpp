@@ -60,7 +60,18 @@ void writeReport(const Diagnosis& d, std::ostream& out) {
         if (f.line) {
             out << visible(d.config) << ":" << *f.line << ": ";
         }
-        out << severityName(f.severity) << ": " << visible(f.message) << "\n";
+        // Output quoted from another program keeps its lines, indented under the finding.
+        std::string::size_type begin = 0;
+        for (;;) {
+            const std::string::size_type end = f.message.find('\n', begin);
+            const std::string line = f.message.substr(begin, end - begin);
+            out << (begin == 0 ? std::string(severityName(f.severity)) + ": " : "    ")
+                << visible(line) << "\n";
+            if (end == std::string::npos) {
+                break;
+            }
+            begin = end + 1;
+        }
     }
     const std::size_t errors = d.count(Severity::Error);
     const std::size_t warnings = d.count(Severity::Warning);

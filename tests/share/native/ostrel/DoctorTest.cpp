@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -580,6 +581,64 @@ TEST_F(DoctorTest, LaunchStepsThatFail) {
                   findings.back());
         EXPECT_TRUE(bundle.launch({}).empty());
     }
+}
+
+/// A configuration of count lines drawn from the mistakes people make and from bytes nobody
+/// means, the same for the same seed.
+std::string mixedConfiguration(unsigned seed, int count) {
+    static const char* const pieces[] = {
+        "[Application]", "[ Application ]", "[Aplication]", "[JavaOptions]", "[ArgOptions]",
+        "[Application", "\xEF\xBB\xBF[Application]", "app.mainclass=Hello", "app.mainClass=Hello",
+        "app.mainclass = Hello", "app.mainclass=Hello\r", "app.mainclass=Hello ",
+        "app.classpath=$APPDIR/a.jar:$APPDIR/b.jar", "app.mainjar=$APPDIR/hello.jar",
+        "app.mainmodule=m/Hello", "app.modulepath=$ROOTDIR/mods", "app.runtime=$BINDIR/../rt",
+        "app.splash=$APPDIR/s.png", "java-options=-Dx=1", "arguments=a\\=b", "app.mainclass",
+        "=value", "; comment", "# comment", "", "   ", "\t=\t", "x\\0y=z", "\xff\xfe=\x80",
+    };
+    std::mt19937 generator(seed);
+    const std::size_t pieceCount = sizeof(pieces) / sizeof(pieces[0]);
+    std::string text;
+    for (int i = 0; i != count; ++i) {
+        const std::size_t pick = generator() % (pieceCount + 1);
+        if (pick == pieceCount) {
+            for (unsigned n = generator() % 40; n != 0; --n) {
+                const char c = static_cast<char>(generator() & 0xFF);
+                text += c == '[' ? '(' : c;  // a broken header would stop the launcher at once
+            }
+        } else {
+            text += pieces[pick];
+        }
+        text += '\n';
+    }
+    // Embedded NUL bytes count: the pieces are C strings, so they are spelt "\0" above.
+    std::string::size_type at;
+    while ((at = text.find("\\0")) != std::string::npos) {
+        text.replace(at, 2, std::string(1, '\0'));
+    }
+    return text;
+}
+
+// Whatever the file holds, the doctor reports without failing, its JSON has no raw control
+// byte, and wherever the launcher gets as far as JLI_Launch the two agree on the arguments.
+TEST_F(DoctorTest, MixedUpConfigurationsAgreeWithTheLauncher) {
+    int launched = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Bundle bundle(mixedConfiguration(seed, 12));
+        tool::Diagnosis d;
+        ASSERT_NO_THROW(d = tool::Doctor(bundle.bundleRoot(), {}).examine());
+        std::ostringstream json;
+        d.writeJson(json);
+        for (const char c : json.str()) {
+            ASSERT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << json.str();
+        }
+        const Strings received = bundle.launch({});
+        if (!received.empty()) {
+            ++launched;
+            EXPECT_EQ(received, d.jvmArgs);
+        }
+    }
+    EXPECT_LT(10, launched) << "too few of the configurations reach JLI_Launch to compare";
 }
 
 } // namespace
