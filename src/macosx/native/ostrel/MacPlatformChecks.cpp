@@ -26,7 +26,7 @@ bool entitled(const std::string& text, const std::string& key) {
 } // namespace
 
 void checkInfoPlistSyntax(const std::string& plistPath, Diagnosis& diagnosis) {
-    const ProcessResult lint = Process("/usr/bin/plutil").args({"-lint", plistPath}).run();
+    const ProcessResult lint = Process("plutil").args({"-lint", plistPath}).run();
     if (!lint.succeeded()) {
         diagnosis.add(Severity::Error, "plutil -lint rejects Info.plist (" + lint.status() +
                                            "): " + trimmed(lint.out + lint.err));
@@ -35,7 +35,7 @@ void checkInfoPlistSyntax(const std::string& plistPath, Diagnosis& diagnosis) {
 
 void checkSigning(const std::string& launcherPath, Diagnosis& diagnosis) {
     const ProcessResult info =
-        Process("/usr/bin/codesign").args({"-d", "--verbose=2", launcherPath}).run();
+        Process("codesign").args({"-d", "--verbose=2", launcherPath}).run();
     if (!info.succeeded()) {
         diagnosis.add(Severity::Note, "the launcher is not signed (codesign: " +
                                           trimmed(info.err.empty() ? info.status() : info.err) +
@@ -48,7 +48,7 @@ void checkSigning(const std::string& launcherPath, Diagnosis& diagnosis) {
         return;
     }
     const ProcessResult entitlements =
-        Process("/usr/bin/codesign").args({"-d", "--entitlements", "-", launcherPath}).run();
+        Process("codesign").args({"-d", "--entitlements", "-", launcherPath}).run();
     const std::string text = entitlements.out + entitlements.err;
     if (entitled(text, "com.apple.security.cs.allow-jit") ||
         entitled(text, "com.apple.security.cs.allow-unsigned-executable-memory")) {

@@ -284,9 +284,18 @@ void checkStart(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
     add(PropertyName::mainclass, "class", nullptr);
     add(PropertyName::mainjar, "jar", "-jar");
     if (starts.empty()) {
+        // The JVM takes the first application argument for what to start.
+        const CfgFile::PropertyMap& argOptions = cfg.getProperties(SectionName::ArgOptions);
+        const auto arguments = argOptions.find(PropertyName::arguments);
+        std::string consequence = "the JVM prints its usage text and the launcher fails";
+        if (arguments != argOptions.end() && !arguments->second.empty()) {
+            const std::string& first = arguments->second.front();
+            consequence = "the JVM takes the first argument, " + quoted(first) + ", for " +
+                          (first.compare(0, 1, "-") == 0 ? "one of its options"
+                                                         : "the main class");
+        }
         d.add(Severity::Error, "nothing to start: [Application] has no app.mainclass, "
-                               "app.mainjar or app.mainmodule, so the JVM prints its usage text "
-                               "and the launcher fails");
+                               "app.mainjar or app.mainmodule, so " + consequence);
     } else if (starts.size() > 1) {
         std::string rest;
         for (std::size_t i = 1; i != starts.size(); ++i) {

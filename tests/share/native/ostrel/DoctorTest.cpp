@@ -201,6 +201,14 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
          }},
         {"no main class", "[Application]\napp.classpath=$APPDIR/hello.jar\n", withJar, 1, true,
          [](const Bundle& b) { return plus({jarNote(b, 2), nothingToStart}, runtimeNotes(b)); }},
+        {"no main class, but arguments", "[Application]\n[ArgOptions]\narguments=two words\n",
+         noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"error -: nothing to start: [Application] has no app.mainclass, "
+                          "app.mainjar or app.mainmodule, so the JVM takes the first argument, "
+                          "\"two words\", for the main class"},
+                         runtimeNotes(b));
+         }},
         {"CRLF line ends", "[Application]\r\napp.mainclass=Hello\r\n", noSetUp, 1, true,
          [](const Bundle& b) {
              return plus({"error 2: the value of app.mainclass ends in a carriage return (the "
