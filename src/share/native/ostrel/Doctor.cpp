@@ -179,6 +179,10 @@ void reportExpansion(const CfgFile& loaded, const CfgFile& expanded, const CfgRe
         const CfgFile::PropertyMap& raw = loaded.getProperties(section);
         const CfgFile::PropertyMap& used = expanded.getProperties(section);
         for (const auto& property : raw) {
+            if (!args.empty() && section == SectionName::ArgOptions &&
+                property.first == PropertyName::arguments) {
+                continue;  // replaced, not expanded
+            }
             const auto now = used.find(property.first);
             if (now == used.end() || now->second.size() != property.second.size()) {
                 continue;

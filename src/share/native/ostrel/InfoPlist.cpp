@@ -13,7 +13,9 @@ std::string decodeEntities(const std::string& text) {
     static const struct {
         const char* entity;
         char c;
-    } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    } entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
+    };
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         bool replaced = false;

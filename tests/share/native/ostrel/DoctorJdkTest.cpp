@@ -45,8 +45,11 @@ std::string findJdk() {
     for (;;) {
         const std::string::size_type colon = rest.find(':');
         const fs::path dir = rest.substr(0, colon).empty() ? "." : rest.substr(0, colon);
-        if (fs::exists(dir / "javac") && isJdk(fs::canonical(dir / "javac").parent_path().parent_path())) {
-            return fs::canonical(dir / "javac").parent_path().parent_path().string();
+        if (fs::exists(dir / "javac")) {
+            const fs::path home = fs::canonical(dir / "javac").parent_path().parent_path();
+            if (isJdk(home)) {
+                return home.string();
+            }
         }
         if (colon == std::string::npos) {
             return "";
@@ -72,7 +75,8 @@ int featureRelease(const fs::path& home) {
 std::string findNewerJdk(const std::string& home) {
     const int release = featureRelease(home);
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(home).parent_path(), ec)) {
+    const fs::path parent = fs::path(home).parent_path();
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
         if (isJdk(entry.path()) && featureRelease(entry.path()) > release) {
             return fs::canonical(entry.path()).string();
         }
@@ -111,8 +115,11 @@ protected:
     /// The finding of the JVM check: the last one, there being no signing check here.
     std::string checkOf(const TestBundle& b) const {
         const tool::Diagnosis d = tool::Doctor(b.bundleRoot(), {}).checkJvm(true).examine();
-        return d.findings.empty() ? "" : std::string(tool::severityName(d.findings.back().severity)) +
-                                             ": " + d.findings.back().message;
+        if (d.findings.empty()) {
+            return "";
+        }
+        const tool::Finding& last = d.findings.back();
+        return std::string(tool::severityName(last.severity)) + ": " + last.message;
     }
 
     ScopedEnv noToolOptions{"JAVA_TOOL_OPTIONS"};

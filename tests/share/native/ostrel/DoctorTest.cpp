@@ -156,8 +156,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
     const Case cases[] = {
         {"a good bundle", goodCfg, withJar, 0, true,
          [](const Bundle& b) { return plus({jarNote(b, 2)}, runtimeNotes(b)); }},
-        {"a misspelt section", "[Aplication]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n",
-         withJar, 1, true,
+        {"a misspelt section",
+         "[Aplication]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n", withJar, 1, true,
          [](const Bundle& b) {
              return plus({"warning 1: unknown section [Aplication]: its lines are ignored; did "
                           "you mean [Application]?",
@@ -260,8 +260,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "note 4: app.splash expands to \"" + b.app() + "/s.png\"",
                           "warning 2: class path entry \"" + b.app() + "/a.jar\" does not exist",
                           "error 3: main jar \"" + b.app() +
-                              "/hello.jar\" does not exist: the JVM stops with \"Error: Unable to access "
-                              "jarfile\"",
+                              "/hello.jar\" does not exist: the JVM stops with \"Error: Unable "
+                              "to access jarfile\"",
                           "warning 4: splash image \"" + b.app() +
                               "/s.png\" does not exist: the launcher leaves the splash screen "
                               "out"},
@@ -472,6 +472,16 @@ TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
               "  ]\n"
               "}\n",
               outcome.out);
+    {
+        // Arguments given replace the configured ones; they are not an expansion of them.
+        const Bundle replaced(
+            "[Application]\napp.mainclass=Hello\n[ArgOptions]\narguments=$APPDIR\n");
+        const tool::Diagnosis d = tool::Doctor(replaced.bundleRoot(), {"y"}).examine();
+        EXPECT_EQ(plus({"note -: the argument after -- replaces the configuration's arguments"},
+                       runtimeNotes(replaced)),
+                  findingsOf(d));
+        EXPECT_EQ(replaced.launch({"y"}), d.jvmArgs);
+    }
     // The launcher drops -psn_ arguments too.
     EXPECT_EQ(bundle.launch({"-psn_0_1", "x \"y\"", "--json"}),
               tool::Doctor(root, {"-psn_0_1", "x \"y\"", "--json"}).examine().jvmArgs);
