@@ -504,7 +504,8 @@ void fillJvmArgs(const AppLauncher& appLauncher, const CfgFile& cfg, Diagnosis& 
     const std::unique_ptr<JvmlLauncherData, FreeDeleter> block(
         jvmLauncherCreateJvmlLauncherData(jvmLauncherGetAPI(), jvm.exportLauncher()));
     if (!block) {
-        d.add(Severity::Error, "the JVM command line cannot be handed over: it is too long");
+        d.add(Severity::Error, "the JVM command line cannot be handed over: its block would exceed "
+                               "2 GiB, or memory ran out");
         d.jvmArgs = jvm.getCommandLine();
         return;
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ChildProcess.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
+#include "Tool.h"
 
 using testing_support::ChildProcess;
 using testing_support::ProcessResult;
@@ -142,6 +144,19 @@ TEST_F(DoctorJdkTest, AMissingMainClassIsAnError) {
                                 "find or load main class Nope\n"
                                 "Caused by: java.lang.ClassNotFoundException: Nope",
               checkOf(*b));
+
+    // The report keeps the runtime's lines, indented under the finding.
+    std::ostringstream out;
+    std::ostringstream err;
+    tool::Streams streams{out, err};
+    EXPECT_EQ(1, tool::main({"doctor", b->bundleRoot(), "--check-jvm"}, streams));
+    const std::string tail = "error: " + jdk + "/bin/java --dry-run failed (exit status 1): "
+                             "Error: Could not find or load main class Nope\n"
+                             "    Caused by: java.lang.ClassNotFoundException: Nope\n"
+                             "\n"
+                             "1 error, 0 warnings\n";
+    ASSERT_LE(tail.size(), err.str().size()) << err.str();
+    EXPECT_EQ(tail, err.str().substr(err.str().size() - tail.size()));
 }
 
 TEST_F(DoctorJdkTest, ClassFilesNewerThanTheRuntimeAreAnError) {
