@@ -371,6 +371,9 @@ CfgFile CfgFile::load(const std::string& path, LoadObserver* observer) {
         if (line[0] == '[') {
             const std::string::size_type close = line.rfind(']');
             if (close == std::string::npos) {
+                if (observer) {
+                    observer->headerUnclosed(lineNumber);
+                }
                 throw makeException(tstrings::any() << "Error parsing [" << path << "] file at "
                                                     << lineNumber << ": Missing ']' character",
                                     SOURCE_CODE_POS_HERE);

@@ -60,6 +60,8 @@ public:
         /// took the place of an earlier block of that section.
         virtual void blockStored(std::int64_t headerLine, const Id<SectionNameTag>& section,
                                  bool replaced) = 0;
+        /// A section header without ']', at which load() stops and throws.
+        virtual void headerUnclosed(std::int64_t line) = 0;
 
     protected:
         ~LoadObserver() = default;

@@ -29,6 +29,10 @@ public:
     void lineSkipped(std::int64_t line, Skip reason, const std::string& name,
                      const std::string& value, bool hasSeparator) override;
     void blockStored(std::int64_t headerLine, const SectionId& section, bool replaced) override;
+    void headerUnclosed(std::int64_t line) override { failedLine = line; }
+
+    /// The line at which loading stopped with an error, if it did at a line.
+    const std::optional<std::int64_t>& getFailedLine() const { return failedLine; }
 
     /// After loading: the line of the index-th value that the configuration holds for the
     /// property, or of its last value; none when there is no such value.
@@ -50,6 +54,7 @@ private:
     std::map<std::string, PropertyLines> stored;
     std::map<std::string, std::int64_t> storedHeader;
     std::optional<std::int64_t> unknownSection;
+    std::optional<std::int64_t> failedLine;
     bool bomHidesHeader = false;
 };
 

@@ -604,7 +604,8 @@ Diagnosis Doctor::examine() const {
     try {
         loaded = CfgFile::load(d.config, report);
     } catch (const std::exception& e) {
-        d.add(Severity::Error, "the launcher stops with: " + messageOf(e));
+        d.add(Severity::Error, "the launcher stops with: " + messageOf(e),
+              report.getFailedLine());
         return d;
     }
     CfgFile cfg;

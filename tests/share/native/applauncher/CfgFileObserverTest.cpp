@@ -41,6 +41,9 @@ public:
         events.push_back("stored " + section.name() + " of " + std::to_string(headerLine) +
                          (replaced ? " replacing" : ""));
     }
+    void headerUnclosed(std::int64_t line) override {
+        events.push_back(std::to_string(line) + " unclosed");
+    }
 
     Strings events;
 };
@@ -87,6 +90,17 @@ TEST(CfgFileObserverTest, EveryLineAndBlockInOrder) {
     for (const auto section : {SectionName::Application, SectionName::JavaOptions}) {
         EXPECT_EQ(plain.getProperties(section), observed.getProperties(section));
     }
+}
+
+TEST(CfgFileObserverTest, TheLineOfABrokenHeaderComesBeforeTheError) {
+    const TempDir dir;
+    const std::string path = dir / "a.cfg";
+    writeFile(path, "[Application]\napp.mainclass=A\n[JavaOptions\n");
+    Recorder recorder;
+    EXPECT_THROW(CfgFile::load(path, recorder), std::runtime_error);
+    EXPECT_EQ((Strings{"1 header [Application]", "2 added Application/app.mainclass=A",
+                       "3 unclosed"}),
+              recorder.events);
 }
 
 } // namespace

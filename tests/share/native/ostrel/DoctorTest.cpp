@@ -287,6 +287,12 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
              return Strings{"error -: the launcher stops with: Error opening \"" + b.cfg() +
                             "\" file: No such file or directory"};
          }},
+        {"a header without ']'", "[Application]\napp.mainclass=Hello\n[JavaOptions\n", noSetUp,
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"error 3: the launcher stops with: Error parsing [" + b.cfg() +
+                            "] file at 3: Missing ']' character"};
+         }},
         {"a dangling link where the library should be", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) {
              std::filesystem::remove(b.firstLib());
