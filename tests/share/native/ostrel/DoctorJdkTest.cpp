@@ -104,7 +104,10 @@ protected:
             fs::exists(jdk + "/lib/libjli.so") ? jdk + "/lib/libjli.so" : jdk + "/lib/libjli.dylib",
             "");
         testing_support::writeFile(b->bundleRoot() + "/Contents/Info.plist",
-                                   "<key>CFBundleExecutable</key><string>Hello</string>");
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<plist version=\"1.0\"><dict>"
+                                   "<key>CFBundleExecutable</key><string>Hello</string>"
+                                   "</dict></plist>\n");
         const ProcessResult compiled =
             ChildProcess(javac + "/bin/javac")
                 .args({"javac", "-d", b->app() + "/classes", OSTREL_HELLO_JAVA})
@@ -114,14 +117,15 @@ protected:
         return b;
     }
 
-    /// The finding of the JVM check: the last one, there being no signing check here.
+    /// The finding of the JVM check.
     std::string checkOf(const TestBundle& b) const {
         const tool::Diagnosis d = tool::Doctor(b.bundleRoot(), {}).checkJvm(true).examine();
-        if (d.findings.empty()) {
-            return "";
+        for (const tool::Finding& f : d.findings) {
+            if (f.message.find(" --dry-run ") != std::string::npos) {
+                return std::string(tool::severityName(f.severity)) + ": " + f.message;
+            }
         }
-        const tool::Finding& last = d.findings.back();
-        return std::string(tool::severityName(last.severity)) + ": " + last.message;
+        return "";
     }
 
     ScopedEnv noToolOptions{"JAVA_TOOL_OPTIONS"};
@@ -150,13 +154,10 @@ TEST_F(DoctorJdkTest, AMissingMainClassIsAnError) {
     std::ostringstream err;
     tool::Streams streams{out, err};
     EXPECT_EQ(1, tool::main({"doctor", b->bundleRoot(), "--check-jvm"}, streams));
-    const std::string tail = "error: " + jdk + "/bin/java --dry-run failed (exit status 1): "
-                             "Error: Could not find or load main class Nope\n"
-                             "    Caused by: java.lang.ClassNotFoundException: Nope\n"
-                             "\n"
-                             "1 error, 0 warnings\n";
-    ASSERT_LE(tail.size(), err.str().size()) << err.str();
-    EXPECT_EQ(tail, err.str().substr(err.str().size() - tail.size()));
+    const std::string finding = "\nerror: " + jdk + "/bin/java --dry-run failed (exit status 1): "
+                                "Error: Could not find or load main class Nope\n"
+                                "    Caused by: java.lang.ClassNotFoundException: Nope\n";
+    EXPECT_NE(std::string::npos, err.str().find(finding)) << err.str();
 }
 
 TEST_F(DoctorJdkTest, ClassFilesNewerThanTheRuntimeAreAnError) {

@@ -4,6 +4,8 @@
 
 #include "Doctor.h"
 
+#include <fstream>
+
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BinaryHeader.h"
 #include "ChildProcess.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
@@ -33,20 +36,17 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-/// How the doctor describes the stand-in runtime library built for this machine.
+/// How the doctor describes the stand-in runtime library as built here (a universal build
+/// gives a universal one); its header reader has tests of its own with fixed bytes.
 std::string hostLibrary() {
-#if defined(__APPLE__)
-    const std::string kind = "a Mach-O dynamic library for ";
-#else
-    const std::string kind = "an ELF shared library for ";
-#endif
-#if defined(__x86_64__)
-    return kind + "x86-64";
-#elif defined(__aarch64__)
-    return kind + "arm64";
-#else
-    return kind + "this machine";
-#endif
+    std::ifstream in(OSTREL_FAKEJLI, std::ios::binary);
+    return tool::readBinaryHeader(in).describe();
+}
+
+/// The architecture the launcher is built for, on a single-architecture build.
+std::string hostArchitecture() {
+    std::ifstream in(OSTREL_LAUNCHER, std::ios::binary);
+    return tool::readBinaryHeader(in).architectures();
 }
 
 std::string infoPlist(const std::string& executable) {
@@ -90,10 +90,20 @@ struct Bundle : TestBundle {
     }
 };
 
-/// "severity line: message", line "-" when the finding has none.
+/// Where the system signs what it links (macOS), whether the launcher is signed depends on how
+/// the tests were built, not on the bundle.
+bool isAboutSigning(const tool::Finding& f) {
+    return f.message.compare(0, 23, "the launcher is signed ") == 0 ||
+           f.message.compare(0, 27, "the launcher is not signed ") == 0;
+}
+
+/// "severity line: message", line "-" when the finding has none; signing findings left out.
 Strings findingsOf(const tool::Diagnosis& d) {
     Strings result;
     for (const tool::Finding& f : d.findings) {
+        if (isAboutSigning(f)) {
+            continue;
+        }
         result.push_back(std::string(tool::severityName(f.severity)) + " " +
                          (f.line ? std::to_string(*f.line) : "-") + ": " + f.message);
     }
@@ -562,11 +572,11 @@ TEST_F(DoctorTest, LibrariesTheLauncherCannotLoad) {
     } cases[] = {
         {"another architecture", foreignBytes,
          "is an ELF shared library for " + foreign + ", but the launcher is for " +
-             hostLibrary().substr(hostLibrary().rfind(' ') + 1) +
+             hostArchitecture() +
              ": the launcher cannot load a library of another architecture"},
         {"another format", universal,
          "is a universal Mach-O file for x86-64 (file), but the launcher is an ELF executable "
-         "for " + hostLibrary().substr(hostLibrary().rfind(' ') + 1) +
+         "for " + hostArchitecture() +
              ": the launcher cannot load it"},
     };
     for (const auto& c : cases) {
