@@ -17,6 +17,7 @@
 
 #include "BinaryHeader.h"
 #include "ChildProcess.h"
+#include "Json.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
 #include "Tool.h"
@@ -95,6 +96,17 @@ struct Bundle : TestBundle {
 bool isAboutSigning(const tool::Finding& f) {
     return f.message.compare(0, 23, "the launcher is signed ") == 0 ||
            f.message.compare(0, 27, "the launcher is not signed ") == 0;
+}
+
+/// The signing findings that the doctor makes for the bundle at path: none off macOS.
+std::vector<tool::Finding> signingOf(const std::string& path) {
+    std::vector<tool::Finding> result;
+    for (const tool::Finding& f : tool::Doctor(path, {}).examine().findings) {
+        if (isAboutSigning(f)) {
+            result.push_back(f);
+        }
+    }
+    return result;
 }
 
 /// "severity line: message", line "-" when the finding has none; signing findings left out.
@@ -454,6 +466,11 @@ TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
     withJar(bundle);
     const std::string root = bundle.bundleRoot();
     const std::string app = bundle.app();
+    std::string signing;
+    for (const tool::Finding& f : signingOf(root)) {
+        signing += ",\n    {\"severity\": \"" + std::string(tool::severityName(f.severity)) +
+                   "\", \"line\": null, \"message\": " + tool::jsonString(f.message) + "}";
+    }
     const Outcome outcome = runTool({"doctor", "--json", bundle.launcher(), "--", "-psn_0_1",
                                      "x \"y\"", "--json"});
     EXPECT_EQ(0, outcome.status);
@@ -484,9 +501,10 @@ TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
               "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime directory " +
                   bundle.runtime() + ": the default, as [Application] has no app.runtime\"},\n"
               "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime library " +
-                  bundle.firstLib() + ": " + hostLibrary() + "\"}\n"
-              "  ]\n"
-              "}\n",
+                  bundle.firstLib() + ": " + hostLibrary() + "\"}" + signing +
+                  "\n"
+                  "  ]\n"
+                  "}\n",
               outcome.out);
     {
         // Arguments given replace the configured ones; they are not an expansion of them.
@@ -505,6 +523,10 @@ TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
 
 TEST_F(DoctorTest, TextReportOnStandardError) {
     const Bundle bundle("[Application]\napp.mainclass=Hello\r\n");
+    std::string signing;
+    for (const tool::Finding& f : signingOf(bundle.bundleRoot())) {
+        signing += std::string(tool::severityName(f.severity)) + ": " + f.message + "\n";
+    }
     const Outcome outcome = runTool({"doctor", bundle.bundleRoot()});
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("", outcome.out);
@@ -524,7 +546,8 @@ TEST_F(DoctorTest, TextReportOnStandardError) {
                   "file with LF line ends\n"
                   "note: runtime directory " + bundle.runtime() +
                   ": the default, as [Application] has no app.runtime\n"
-                  "note: runtime library " + bundle.firstLib() + ": " + hostLibrary() + "\n"
+                  "note: runtime library " + bundle.firstLib() + ": " + hostLibrary() + "\n" +
+                  signing +
                   "\n"
                   "1 error, 0 warnings\n",
               outcome.err);
