@@ -1,7 +1,7 @@
 #include <new>
 
 #include "AppLauncher.h"
-#include "FileUtils.h"
+#include "BundleLayout.h"
 #include "JvmLauncher.h"
 #include "SysInfo.h"
 #include "app.h"
@@ -19,18 +19,11 @@ void launchJvm() {
 void initJvmLauncher() {
     // The executable lies in Name.app/Contents/MacOS.
     const std::string launcherPath = SysInfo::getProcessModulePath();
-    const std::string bundleRoot =
-        FileUtils::dirname(FileUtils::dirname(FileUtils::dirname(launcherPath)));
+    const std::string bundleRoot = BundleLayout::bundleRoot(launcherPath);
 
     {
         AppLauncher appLauncher;
-        appLauncher.withBundleRoot(bundleRoot)
-            .withJvmLibCandidate("Contents/Home/lib/libjli.dylib")
-            .withJvmLibCandidate("Contents/Home/lib/jli/libjli.dylib")
-            .withAppDir(FileUtils::combinePath(bundleRoot, "Contents/app"))
-            .withLibSearchVarName("DYLD_LIBRARY_PATH")
-            .withDefaultRuntimeDir(FileUtils::combinePath(bundleRoot, "Contents/runtime"));
-
+        BundleLayout::configure(appLauncher, bundleRoot);
         jvmLauncher = appLauncher.createJvmLauncher();
     }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "CfgFile.h"
+
 class Jvm;
 
 /// Turns an application bundle's layout and its configuration file into a Jvm ready to start.
@@ -12,6 +14,10 @@ public:
     /// Takes the executable's path and the command-line arguments from SysInfo; throws what
     /// SysInfo::getProcessModulePath throws.
     AppLauncher();
+    /// For a launcher that is not this process: its absolute path, as getProcessModulePath
+    /// would give it, and its command-line arguments without the program name, "-psn_" ones
+    /// already dropped. Reads nothing from SysInfo.
+    AppLauncher(const std::string& executablePath, const std::vector<std::string>& launcherArgs);
 
     AppLauncher& withBundleRoot(const std::string& path);
     AppLauncher& withDefaultRuntimeDir(const std::string& path);
@@ -28,6 +34,37 @@ public:
 
     /// createJvmLauncher, then Jvm::launch; the Jvm is deleted afterwards.
     void launch() const;
+
+    // The steps of createJvmLauncher one by one, for a caller that explains a launch instead of
+    // making it. None of them logs, changes the environment or throws but where noted.
+
+    const std::string& getExecutablePath() const { return executablePath; }
+    const std::string& getLibSearchVarName() const { return libSearchVarName; }
+
+    /// The configuration file that createJvmLauncher loads.
+    std::string getCfgFilePath() const;
+    /// The macros that createJvmLauncher expands.
+    CfgFile::MacroMap getMacros() const;
+    /// A loaded configuration as createJvmLauncher uses it: macros expanded (throws what
+    /// CfgFile::expandMacros throws), then the command-line arguments placed.
+    CfgFile prepareCfgFile(const CfgFile& loaded) const;
+    /// The value that createJvmLauncher gives the library search variable.
+    std::string getLibSearchPath() const;
+
+    struct RuntimeChoice {
+        std::string runtimeDir;
+        bool fromCfgFile;  ///< app.runtime gave the directory, not the default
+        /// Every candidate under runtimeDir, in the order they are tried.
+        std::vector<std::string> jvmLibPaths;
+    };
+    /// The runtime directory that a prepared configuration selects, with its candidates.
+    RuntimeChoice getRuntimeChoice(const CfgFile& cfgFile) const;
+    /// The first of paths that exists, which is the library the launcher loads; "" for none.
+    static std::string chooseJvmLib(const std::vector<std::string>& paths);
+
+    /// Fills an empty Jvm from a prepared configuration and the chosen library, as
+    /// createJvmLauncher does. Throws what Jvm::initFromConfigFile throws.
+    void initJvm(Jvm& jvm, const CfgFile& cfgFile, const std::string& jvmLibPath) const;
 
 private:
     std::vector<std::string> launcherArgs;

@@ -112,28 +112,38 @@ const Id* findName(const Id (&names)[N], const std::string& name) {
 // it; a block without recognised properties leaves the section as it was.
 class PurgeSection {
 public:
-    PurgeSection(SectionId& section, CfgFile::PropertyMap& block, SectionMap& sections)
-        : section(section), block(block), sections(sections) {}
+    PurgeSection(SectionId& section, CfgFile::PropertyMap& block, SectionMap& sections,
+                 CfgFile::LoadObserver* observer)
+        : section(section), block(block), sections(sections), observer(observer), headerLine(0) {}
 
     void operator()() {
         if (section != UnknownSection && !block.empty()) {
+            if (observer) {
+                observer->blockStored(headerLine, section, sections.count(section) != 0);
+            }
             sections[section].swap(block);
             section = UnknownSection;
             block.clear();
         }
     }
 
+    /// The line of the header that opened the pending block.
+    void startedAt(std::int64_t line) { headerLine = line; }
+
 private:
     SectionId& section;
     CfgFile::PropertyMap& block;
     SectionMap& sections;
+    CfgFile::LoadObserver* observer;
+    std::int64_t headerLine;
 };
 
 // Adds one value to the pending block; unknown sections and properties are dropped silently.
 class AddProperty {
 public:
-    AddProperty(const SectionId& section, CfgFile::PropertyMap& block)
-        : section(section), block(block) {}
+    AddProperty(const SectionId& section, CfgFile::PropertyMap& block,
+                CfgFile::LoadObserver* observer)
+        : section(section), block(block), observer(observer), seenHeader(false) {}
 
     void operator()(const std::string& name, const std::string& value) {
         if (section == UnknownSection) {
@@ -144,9 +154,31 @@ public:
         }
     }
 
+    /// The same, telling the observer what became of the line.
+    void operator()(const std::string& name, const std::string& value, std::int64_t line,
+                    bool hasSeparator) {
+        typedef CfgFile::LoadObserver::Skip Skip;
+        if (section == UnknownSection) {
+            observer->lineSkipped(line, seenHeader ? Skip::InUnknownSection
+                                                   : Skip::BeforeFirstSection,
+                                  name, value, hasSeparator);
+            return;
+        }
+        if (const PropertyId* property = findName(knownProperties, name)) {
+            block[*property].push_back(value);
+            observer->propertyAdded(line, section, *property, value, hasSeparator);
+        } else {
+            observer->lineSkipped(line, Skip::UnknownProperty, name, value, hasSeparator);
+        }
+    }
+
+    void sawHeader() { seenHeader = true; }
+
 private:
     const SectionId& section;
     CfgFile::PropertyMap& block;
+    CfgFile::LoadObserver* observer;
+    bool seenHeader;
 };
 
 // --- Macro expansion -------------------------------------------------------------------------
@@ -307,6 +339,14 @@ std::string CfgFile::asPathList(const PropertyMap::value_type& property) {
 }
 
 CfgFile CfgFile::load(const std::string& path) {
+    return load(path, nullptr);
+}
+
+CfgFile CfgFile::load(const std::string& path, LoadObserver& observer) {
+    return load(path, &observer);
+}
+
+CfgFile CfgFile::load(const std::string& path, LoadObserver* observer) {
     LineReader input(path);
     if (!input.isOpen()) {
         throw makeException(tstrings::any() << "Error opening \"" << path
@@ -317,8 +357,8 @@ CfgFile CfgFile::load(const std::string& path) {
     SectionId section = UnknownSection;
     PropertyMap block;
     SectionMap sections;
-    PurgeSection purgeSection(section, block, sections);
-    AddProperty addProperty(section, block);
+    PurgeSection purgeSection(section, block, sections, observer);
+    AddProperty addProperty(section, block, observer);
 
     // 64 bits, so that no file is long enough to make the count overflow.
     std::int64_t lineNumber = 0;
@@ -331,20 +371,36 @@ CfgFile CfgFile::load(const std::string& path) {
         if (line[0] == '[') {
             const std::string::size_type close = line.rfind(']');
             if (close == std::string::npos) {
+                if (observer) {
+                    observer->headerUnclosed(lineNumber);
+                }
                 throw makeException(tstrings::any() << "Error parsing [" << path << "] file at "
                                                     << lineNumber << ": Missing ']' character",
                                     SOURCE_CODE_POS_HERE);
             }
             purgeSection();
-            const SectionId* known = findName(knownSections, line.substr(1, close - 1));
+            const std::string name = line.substr(1, close - 1);
+            const SectionId* known = findName(knownSections, name);
             section = known ? *known : UnknownSection;
+            if (observer) {
+                purgeSection.startedAt(lineNumber);
+                addProperty.sawHeader();
+                observer->sectionHeader(lineNumber, name, known != nullptr);
+            }
             continue;
         }
         std::string::size_type separator = line.find('=');
         while (separator != std::string::npos && separator > 0 && line[separator - 1] == '\\') {
             separator = line.find('=', separator + 1);
         }
-        if (separator == std::string::npos) {
+        if (observer) {
+            if (separator == std::string::npos) {
+                addProperty(line, std::string(), lineNumber, false);
+            } else {
+                addProperty(line.substr(0, separator), line.substr(separator + 1), lineNumber,
+                            true);
+            }
+        } else if (separator == std::string::npos) {
             addProperty(line, std::string());
         } else {
             addProperty(line.substr(0, separator), line.substr(separator + 1));

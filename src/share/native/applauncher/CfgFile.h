@@ -1,6 +1,7 @@
 #ifndef OSTREL_CFGFILE_H
 #define OSTREL_CFGFILE_H
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -34,10 +35,44 @@ public:
 
     CfgFile() = default;
 
+    /// What load() passes over or replaces, for a caller that explains a file rather than
+    /// launching from it. Line numbers count from 1. Every callback runs during load(); none
+    /// may throw.
+    class LoadObserver {
+    public:
+        enum class Skip {
+            BeforeFirstSection,  ///< no section header came before the line
+            InUnknownSection,    ///< the line belongs to a section of an unknown name
+            UnknownProperty,     ///< a known section, a property of an unknown name
+        };
+
+        /// A section header; known tells whether the name is one of SectionName's.
+        virtual void sectionHeader(std::int64_t line, const std::string& name, bool known) = 0;
+        /// A property line that was kept; hasSeparator is false for a line without '=', whose
+        /// whole text became the name and whose value is empty.
+        virtual void propertyAdded(std::int64_t line, const Id<SectionNameTag>& section,
+                                   const Id<PropertyNameTag>& property, const std::string& value,
+                                   bool hasSeparator) = 0;
+        /// A line that was dropped; name and value as split at the first unescaped '='.
+        virtual void lineSkipped(std::int64_t line, Skip reason, const std::string& name,
+                                 const std::string& value, bool hasSeparator) = 0;
+        /// The block of the section header at headerLine was stored; replaced tells whether it
+        /// took the place of an earlier block of that section.
+        virtual void blockStored(std::int64_t headerLine, const Id<SectionNameTag>& section,
+                                 bool replaced) = 0;
+        /// A section header without ']', at which load() stops and throws.
+        virtual void headerUnclosed(std::int64_t line) = 0;
+
+    protected:
+        ~LoadObserver() = default;
+    };
+
     /// Reads the configuration file at path. Throws the launcher's error when the file cannot be
     /// opened, a section header lacks its ']', or reading stops before the end of the file; never
     /// returns a partial configuration.
     static CfgFile load(const std::string& path);
+    /// load(path), telling observer about every line it skips and every block it stores.
+    static CfgFile load(const std::string& path, LoadObserver& observer);
 
     /// The section's properties; an empty map when the section is absent. The reference stays
     /// valid while this CfgFile lives unchanged.
@@ -63,6 +98,8 @@ public:
 
 private:
     typedef std::map<Id<SectionNameTag>, PropertyMap> SectionMap;
+
+    static CfgFile load(const std::string& path, LoadObserver* observer);
 
     SectionMap sections;
     PropertyMap emptyProperties;

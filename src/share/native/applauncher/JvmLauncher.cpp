@@ -83,6 +83,14 @@ void appendProperty(Jvm& jvm, const CfgFile::PropertyMap& properties,
 } // namespace
 
 Jvm& Jvm::initFromConfigFile(const CfgFile& cfgFile) {
+    return initFromConfigFile(cfgFile, nullptr);
+}
+
+Jvm& Jvm::initFromConfigFile(const CfgFile& cfgFile, const std::string& launcherPath) {
+    return initFromConfigFile(cfgFile, &launcherPath);
+}
+
+Jvm& Jvm::initFromConfigFile(const CfgFile& cfgFile, const std::string* launcherPath) {
     const CfgFile::PropertyMap& appOptions = cfgFile.getProperties(SectionName::Application);
 
     // Each module path value is its own option, unlike the class path.
@@ -104,7 +112,8 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& cfgFile) {
     appendProperty(*this, cfgFile.getProperties(SectionName::JavaOptions),
                    PropertyName::javaOptions, Spelling::EachValue, nullptr);
 
-    appendArgument("-Dostrel.app-path=" + SysInfo::getProcessModulePath());
+    appendArgument("-Dostrel.app-path=" +
+                   (launcherPath ? *launcherPath : SysInfo::getProcessModulePath()));
 
     appendProperty(*this, appOptions, PropertyName::mainmodule, Spelling::LastValue, "-m");
     appendProperty(*this, appOptions, PropertyName::mainclass, Spelling::LastValue, nullptr);
@@ -249,23 +258,27 @@ void* Jvm::exportLauncher() const {
     return new JliLaunchData{libraryPath, commandLine};
 }
 
-void Jvm::launch() {
+void Jvm::checkNoNulBytes(const SourceCodePos& position) const {
     // The runtime library reads C strings: a NUL byte (possible in a configuration value) would
     // cut an argument short without anybody noticing. The library path is opened as a C string
     // too, so a cut one would load another file than the one chosen.
     if (libraryPath.find('\0') != std::string::npos) {
         throw makeException(tstrings::any() << "JVM library path contains a NUL byte, after \""
                                             << libraryPath.c_str() << "\"",
-                            SOURCE_CODE_POS_HERE);
+                            position);
     }
     for (std::vector<std::string>::size_type i = 0; i != commandLine.size(); ++i) {
         if (commandLine[i].find('\0') != std::string::npos) {
             throw makeException(tstrings::any() << "JVM argument " << i
                                                 << " contains a NUL byte, after \""
                                                 << commandLine[i].c_str() << "\"",
-                                SOURCE_CODE_POS_HERE);
+                                position);
         }
     }
+}
+
+void Jvm::launch() {
+    checkNoNulBytes(SOURCE_CODE_POS_HERE);
 
     const std::unique_ptr<JvmlLauncherData, FreeDeleter> data(
         jvmLauncherCreateJvmlLauncherData(&api, exportLauncher()));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "SourceCodePos.h"
+
 class CfgFile;
 
 /// The Java runtime's launcher library and the complete `java` command line, program name first.
@@ -20,6 +22,9 @@ public:
     /// Java options, the launcher path property, main module, main class, main jar, arguments.
     /// Throws what SysInfo::getProcessModulePath throws.
     Jvm& initFromConfigFile(const CfgFile& cfgFile);
+    /// The same with launcherPath in the launcher path property, for a launcher that need not
+    /// be this process. Does not throw.
+    Jvm& initFromConfigFile(const CfgFile& cfgFile, const std::string& launcherPath);
 
     Jvm& setLibraryPath(const std::string& path);
     Jvm& appendArgument(const std::string& argument);
@@ -30,6 +35,10 @@ public:
     const std::string& getLibraryPath() const { return libraryPath; }
     const std::vector<std::string>& getCommandLine() const { return commandLine; }
 
+    /// Throws the launcher's error that launch() throws, at position, for a library path or an
+    /// element that holds a NUL byte, which the runtime library would read cut short.
+    void checkNoNulBytes(const SourceCodePos& position) const;
+
     /// Loads the library, looks up JLI_Launch and calls it with the command line. Returns when it
     /// returned 0; throws the launcher's error otherwise. Only reads this Jvm.
     void launch();
@@ -39,6 +48,9 @@ public:
     void* exportLauncher() const;
 
 private:
+    /// launcherPath null: SysInfo::getProcessModulePath(), asked at the point where it is used.
+    Jvm& initFromConfigFile(const CfgFile& cfgFile, const std::string* launcherPath);
+
     std::string libraryPath;
     std::vector<std::string> commandLine;
 };
