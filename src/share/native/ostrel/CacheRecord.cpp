@@ -125,9 +125,14 @@ std::vector<Entry> currentEntries(const std::string& bundleRoot, const std::stri
     } catch (const OstrelErrorBase& e) {
         throw std::runtime_error(e.rawMessage());
     }
+    return currentEntries(root.string(), cfg);
+}
+
+std::vector<Entry> currentEntries(const std::string& bundleRoot, const CfgFile& expanded) {
+    const fs::path contents = fs::absolute(bundleRoot).lexically_normal() / "Contents";
     std::vector<Entry> entries = {entryFor(contents / releaseEntry, contents)};
     std::set<std::string> seen;
-    const CfgFile::PropertyMap& application = cfg.getProperties(SectionName::Application);
+    const CfgFile::PropertyMap& application = expanded.getProperties(SectionName::Application);
     for (const auto& property :
          {PropertyName::classpath, PropertyName::mainjar, PropertyName::modulepath}) {
         const auto values = application.find(property);
@@ -212,17 +217,30 @@ void write(const std::string& bundleRoot, const std::string& name,
     }
 }
 
-Difference check(const std::string& bundleRoot, const std::string& name,
-                 const std::string& cacheFileName) {
-    const std::string path = bundleRoot + "/Contents/app/" + recordFileName(cacheFileName);
+namespace {
+
+std::vector<Entry> recordAt(const std::string& path) {
     const std::string text = readWhole(path);
-    std::vector<Entry> recorded;
     try {
-        recorded = parse(text);
+        return parse(text);
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("'" + path + "': " + e.what());
     }
+}
+
+} // namespace
+
+Difference check(const std::string& bundleRoot, const std::string& name,
+                 const std::string& cacheFileName) {
+    const std::vector<Entry> recorded =
+        recordAt(bundleRoot + "/Contents/app/" + recordFileName(cacheFileName));
     return compare(recorded, currentEntries(bundleRoot, name));
+}
+
+Difference check(const std::string& recordPath, const std::string& bundleRoot,
+                 const CfgFile& expanded) {
+    const std::vector<Entry> recorded = recordAt(recordPath);
+    return compare(recorded, currentEntries(bundleRoot, expanded));
 }
 
 } // namespace cacheRecord

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CfgFile;
+
 namespace tool {
 
 /// What a start-up cache was made from, kept beside it as Contents/app/NAME.aot.sha256 (or
@@ -35,6 +37,9 @@ std::string recordFileName(const std::string& cacheFileName);
 /// when the configuration, the release file or a file cannot be read, or a path holds a line
 /// break or a backslash, which the record's text form cannot carry.
 std::vector<Entry> currentEntries(const std::string& bundleRoot, const std::string& name);
+
+/// currentEntries for a configuration whose macros are already expanded.
+std::vector<Entry> currentEntries(const std::string& bundleRoot, const CfgFile& expanded);
 
 /// The record's text: one line per entry.
 std::string format(const std::vector<Entry>& entries);
@@ -69,6 +74,10 @@ void write(const std::string& bundleRoot, const std::string& name,
 /// be computed.
 Difference check(const std::string& bundleRoot, const std::string& name,
                  const std::string& cacheFileName);
+
+/// check() with the record's path and a configuration whose macros are already expanded.
+Difference check(const std::string& recordPath, const std::string& bundleRoot,
+                 const CfgFile& expanded);
 
 } // namespace cacheRecord
 
