@@ -441,6 +441,11 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
     EXPECT_EQ(0, started.exitStatus) << describe(started);
     EXPECT_EQ("Trainee\n", started.out);
     EXPECT_EQ("", started.err);
+    // Made while the bundle was built beside its destination, used where it landed.
+    EXPECT_EQ("Trainee source: shared objects file" +
+                  std::string(jdk.feature >= 25 ? "" : " (top)"),
+              mainClassLine(startWithDiagnostics(
+                  app, jdk.feature >= 25 ? "-XX:AOTMode=on" : "-Xshare:on")));
 }
 
 // Release 17 crashes with a bus error on a dynamic archive cut short, and stops at the start
