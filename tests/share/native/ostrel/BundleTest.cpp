@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Bundle.h"
+#include "BundleOptions.h"
 #include "CfgFile.h"
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -524,9 +526,48 @@ TEST_F(Bundle, FindsTheJdkInJavaHomeAndNamesItWhenItHoldsNone) {
 }
 
 TEST_F(Bundle, HelpGoesToStandardOutput) {
-    const Outcome outcome = run(with(complete(), {"--help"}));
-    EXPECT_EQ(0, outcome.status);
-    EXPECT_EQ(0u, outcome.out.find("usage: ostrel bundle --name NAME --dest DIR\n"));
-    EXPECT_EQ("", outcome.err);
+    for (const Strings& args : {with(complete(), {"--help"}), Strings{"-h"}}) {
+        const Outcome outcome = run(args);
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ(tool::bundleHelp(), outcome.out);
+        EXPECT_EQ("", outcome.err);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    tool::Streams streams{out, err};
+    EXPECT_EQ(0, tool::main({"help", "bundle"}, streams));
+    EXPECT_EQ(tool::bundleHelp(), out.str());
+    EXPECT_EQ(0u, out.str().find("usage: ostrel bundle --name NAME --dest DIR\n"));
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, AStepBeforeSigningSeesTheStagedBundleAndMayRewriteItsConfiguration) {
+    const tool::BundleOptions options = tool::BundleOptions::parse(
+        with(complete(), {"--java-option", "-Xmx64m"}));
+    std::ostringstream progress;
+    std::string staged;
+    const tool::BundleStep training = [&](tool::BundleBuild& build) {
+        staged = build.bundle();
+        EXPECT_TRUE(fs::is_regular_file(build.configuration()));
+        EXPECT_EQ(fs::canonical(build.runtimeHome()).string(), build.runtime.home);
+        EXPECT_EQ(17, build.runtime.feature);
+        EXPECT_EQ("17.0.9", build.runtime.version);
+        EXPECT_EQ(fs::canonical(launcher()).string(), fs::canonical(build.launcher).string());
+        tool::writeConfiguration(build.configuration(),
+                                 build.config.withJavaOptions({"-XX:SharedArchiveFile=x"}));
+    };
+    EXPECT_EQ(bundle(), tool::buildBundle(options, progress, {training}));
+    EXPECT_EQ(0u, staged.find(tmp / "out/.Hello.app.partial-")) << staged;
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_NE(std::string::npos,
+              readFile(bundle() + "/Contents/app/Hello.cfg")
+                  .find("java-options=-Xmx64m\njava-options=-XX:SharedArchiveFile=x\n"));
+
+    // A step that fails takes the whole bundle with it.
+    const tool::BundleStep failing = [](tool::BundleBuild&) {
+        throw std::runtime_error("training run failed");
+    };
+    fs::remove_all(bundle());
+    EXPECT_THROW(tool::buildBundle(options, progress, {failing}), std::runtime_error);
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
 }
