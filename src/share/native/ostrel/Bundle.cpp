@@ -157,11 +157,23 @@ void assembleRuntime(BundleBuild& build) {
         throw std::runtime_error("cannot create " + home + ": " + error.message());
     }
     if (build.options.linkRuntime) {
-        // The runtime library finds its home from its real path: a link to it is enough.
+        build.runtime = build.jdk;
+        if (fs::path(build.jdk.library).filename() == "libjli.dylib") {
+            // A macOS runtime library takes its home from the path it was loaded by: the whole
+            // home is linked.
+            build.step("linking the runtime " + build.jdk.home);
+            fs::create_directory_symlink(build.jdk.home, home, error);
+            if (error) {
+                throw std::runtime_error("cannot link " + home + " to " + build.jdk.home + ": " +
+                                         error.message());
+            }
+            return;
+        }
+        // The Linux one finds its home from its real path: a link under the name the launcher
+        // loads is enough.
         build.step("linking the runtime library of " + build.jdk.home);
         fs::create_directories(home + "/lib", error);
         linkLibrary(build.jdk.library, home + "/lib/libjli.dylib");
-        build.runtime = build.jdk;
         return;
     }
     if (!build.jdk.hasTool("jlink")) {

@@ -252,7 +252,7 @@ Runtime:
                          bin/jlink is copied as it is
   --add-modules M[,M...] modules to add to those that jdeps finds (for example ones the
                          application loads by reflection or as services)
-  --link-runtime         no copy: link to the JDK's installed runtime library. Quick, for
+  --link-runtime         no copy: link to the installed JDK. Quick, for
                          development; the bundle then runs only where that JDK is
 
 Bundle:

@@ -249,6 +249,19 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
     EXPECT_EQ((Strings{"libjli.dylib"}), entries(home() + "/lib"));
     EXPECT_EQ(fs::canonical(runtime() + "/lib/libjli.so"),
               fs::read_symlink(home() + "/lib/libjli.dylib"));
+
+    // A macOS runtime's library finds its home from the path it was loaded by: the home itself
+    // is linked.
+    writeFile(tmp / "Some.jdk/Contents/Home/lib/libjli.dylib", "jli");
+    const Outcome mac =
+        run(with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime",
+                                                                        "--force"}));
+    ASSERT_EQ(0, mac.status) << mac.err;
+    EXPECT_EQ("copying the launcher and 1 application file\nlinking the runtime " +
+                  fs::canonical(tmp / "Some.jdk/Contents/Home").string() + "\n",
+              mac.err);
+    ASSERT_TRUE(fs::is_symlink(home()));
+    EXPECT_EQ(fs::canonical(tmp / "Some.jdk/Contents/Home"), fs::read_symlink(home()));
 }
 
 TEST_F(Bundle, ReplacesAnExistingBundleOnlyWhenForced) {
