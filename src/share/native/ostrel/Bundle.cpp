@@ -359,7 +359,8 @@ void assembleBundle(BundleBuild& build) {
     const fs::path dest = fs::path(build.destination).parent_path();
     std::error_code error;
     for (int attempt = 0;; ++attempt) {
-        build.staging = (dest / ("." + build.options.name + ".app.partial-" + randomSuffix())).string();
+        const std::string name = "." + build.options.name + ".app.partial-" + randomSuffix();
+        build.staging = (dest / name).string();
         if (fs::create_directory(build.staging, error)) {
             break;
         }

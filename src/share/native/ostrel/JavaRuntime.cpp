@@ -148,8 +148,8 @@ JavaRuntime locateJdk(const std::string& runtimeOption) {
     if (!runtimeOption.empty()) {
         std::optional<JavaRuntime> runtime = findRuntimeIn(runtimeOption);
         if (!runtime) {
-            throw UsageError("--runtime '" + runtimeOption + "' holds no Java runtime: looked for " +
-                             runtimeLibraryCandidates);
+            throw UsageError("--runtime '" + runtimeOption +
+                             "' holds no Java runtime: looked for " + runtimeLibraryCandidates);
         }
         return *runtime;
     }

@@ -68,6 +68,17 @@ std::string plistAsJson(const std::string& path) {
     return result.exitStatus == 0 ? result.out : "";
 }
 
+/// What macOS's own checker says of a property list: "" when it is well-formed or when there is
+/// no plutil (off macOS), else its report.
+std::string plutilLint(const std::string& path) {
+    if (::access("/usr/bin/plutil", X_OK) != 0) {
+        return "";
+    }
+    const ProcessResult result =
+        ChildProcess("/usr/bin/plutil").args({"plutil", "-lint", path}).run();
+    return result.exitStatus == 0 ? "" : describe(result);
+}
+
 // Public: the table of cases reaches the fixture through references to it.
 class Bundle : public ::testing::Test {
 public:
@@ -195,6 +206,7 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
     arguments[PropertyName::arguments] = {"", "two words"};
     EXPECT_EQ(arguments, cfg.getProperties(SectionName::ArgOptions));
 
+    EXPECT_EQ("", plutilLint(bundle() + "/Contents/Info.plist"));
     const std::string plist = plistAsJson(bundle() + "/Contents/Info.plist");
     if (plist.empty()) {
         GTEST_SKIP() << "no python3 to read Info.plist with";
@@ -212,7 +224,7 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
 }
 
 TEST_F(Bundle, EscapesTheNameInInfoPlistAndDerivesTheIdentifierFromIt) {
-    const std::string name = "R&D <\"Tool\"> it's";
+    const std::string name = "R&D <\"Tool\"> it's \xc3\xa9\xf0\x9f\x90\xa6";
     const Outcome outcome = run(withValue(complete(), "--name", name));
     ASSERT_EQ(0, outcome.status) << outcome.err;
     const std::string plist = plistAsJson(tmp / ("out/" + name + ".app/Contents/Info.plist"));
@@ -220,9 +232,11 @@ TEST_F(Bundle, EscapesTheNameInInfoPlistAndDerivesTheIdentifierFromIt) {
         GTEST_SKIP() << "no python3 to read Info.plist with";
     }
     EXPECT_NE(std::string::npos,
-              plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's\"")) << plist;
+              plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's "
+                         "\\u00e9\\ud83d\\udc26\""))
+        << plist;
     EXPECT_NE(std::string::npos,
-              plist.find("\"CFBundleIdentifier\": \"app.ostrel.R-D---Tool---it-s\""))
+              plist.find("\"CFBundleIdentifier\": \"app.ostrel.R-D---Tool---it-s-------\""))
         << plist;
     EXPECT_NE(std::string::npos, plist.find("\"CFBundleShortVersionString\": \"1.0\""));
     EXPECT_EQ(std::string::npos, plist.find("CFBundleIconFile"));
@@ -310,7 +324,8 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
     ASSERT_EQ(expected, staged.substr(0, expected.size()));
     // The runtime was linked inside the staging directory's bundle, beside the destination.
     const std::string output = staged.substr(expected.size());
-    EXPECT_EQ((tmp / "out/.Hello.app.partial-"), output.substr(0, (tmp / "out/.Hello.app.partial-").size()));
+    const std::string staging = tmp / "out/.Hello.app.partial-";
+    EXPECT_EQ(staging, output.substr(0, staging.size()));
     EXPECT_EQ("/Hello.app/Contents/runtime/Contents/Home\n", output.substr(output.size() - 42));
     EXPECT_EQ("jli\n", readFile(home() + "/lib/libjli.so"));
     EXPECT_EQ("libjli.so", fs::read_symlink(home() + "/lib/libjli.dylib").string());
@@ -353,6 +368,15 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) { return withValue(t.complete(), "--name", "a/b"); },
          fixed("--name 'a/b' must be a plain file name: no '/', no control character, no '.' "
                "at its start")},
+        {"name that is not UTF-8",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Caf\xe9"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with an overlong UTF-8 form",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "a\xc0\xaf" "b"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a UTF-8 surrogate",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "\xed\xa0\x80"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
         {"no destination", [](const Bundle& t) { return without(t.complete(), "--dest"); },
          fixed("missing --dest DIR: the directory that receives Hello.app")},
         {"destination missing",
