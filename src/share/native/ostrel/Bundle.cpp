@@ -100,7 +100,8 @@ std::string defaultLauncher() {
 /// Registers each file that goes into Contents/app and refuses a second one of a name.
 class AppFiles {
 public:
-    AppFiles(const std::string& name, std::vector<AppFile>& files) : files(files) {
+    AppFiles(const std::string& name, const fs::path& dest, std::vector<AppFile>& files)
+        : dest(fs::weakly_canonical(dest)), files(files) {
         taken[name + ".cfg"] = "the configuration";
     }
 
@@ -123,12 +124,20 @@ public:
             throw UsageError(option + " '" + source + "' would be copied to Contents/app/" +
                              file.name + ", which " + previous->second + " already takes");
         }
+        // A copy of a directory that holds the destination would take in the bundle itself.
+        const fs::path real = fs::canonical(source, error);
+        const auto mismatch = std::mismatch(real.begin(), real.end(), dest.begin(), dest.end());
+        if (!error && fs::is_directory(real, error) && mismatch.first == real.end()) {
+            throw UsageError(option + " '" + source + "' holds the destination " +
+                             dest.string() + ": give another --dest");
+        }
         taken[file.name] = option + " '" + source + "'";
         files.push_back(file);
         return files.back();
     }
 
 private:
+    fs::path dest;
     std::map<std::string, std::string> taken;
     std::vector<AppFile>& files;
 };
@@ -303,7 +312,7 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     requireFile("--icon", options.icon);
     requireFile("--entitlements", options.entitlements);
 
-    AppFiles files(options.name, build.appFiles);
+    AppFiles files(options.name, dest, build.appFiles);
     AppConfig& config = build.config;
     config.version = options.version;
     for (const std::string& input : options.inputs) {
@@ -319,6 +328,11 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
             }
         }
         for (const std::string& jar : jars) {
+            if (jar.find_first_of(":$\r\n") != std::string::npos) {
+                throw UsageError("--input '" + input + "' holds '" + jar +
+                                 "': a name with ':', '$' or a line break cannot go into the "
+                                 "configuration; rename it");
+            }
             file.analysed.push_back(input + "/" + jar);
             if (options.mainJar.empty()) {
                 config.classPath.push_back("$APPDIR/" + file.name + "/" + jar);

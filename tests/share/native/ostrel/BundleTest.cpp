@@ -485,6 +485,22 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return "--input '" + (t.tmp / "a:b.jar") +
                     "': a name with ':' or '$' cannot go into the configuration; rename it";
          }},
+        {"a jar directory with a jar whose name would break the class path",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "lib/a$b.jar", "");
+             return with(t.complete(), {"--input", t.tmp / "lib"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "lib") +
+                    "' holds 'a$b.jar': a name with ':', '$' or a line break cannot go into the "
+                    "configuration; rename it";
+         }},
+        {"an input that holds the destination",
+         [](const Bundle& t) { return with(t.complete(), {"--input", t.tmp.path()}); },
+         [](const Bundle& t) {
+             return "--input '" + t.tmp.path() + "' holds the destination " +
+                    fs::canonical(t.tmp / "out").string() + ": give another --dest";
+         }},
         {"runtime without a Java runtime",
          [](const Bundle& t) {
              makeDirs(t.tmp / "empty/lib");
