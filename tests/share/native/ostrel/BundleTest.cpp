@@ -563,11 +563,34 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
     }
 }
 
-TEST_F(Bundle, FindsTheJdkInJavaHomeAndNamesItWhenItHoldsNone) {
+TEST_F(Bundle, FindsTheJdkInJavaHomeElseThroughJavacOnPathAndNamesAWrongOne) {
+    {
+        // javac on PATH, through a link as alternatives systems install it.
+        writeScript(runtime() + "/bin/javac", "");
+        fs::create_directories(tmp / "bin");
+        fs::create_symlink(runtime() + "/bin/javac", tmp / "bin/javac");
+        const ScopedEnv noJavaHome("JAVA_HOME");
+        const ScopedEnv path("PATH", tmp / "bin");
+        const Outcome found = run(without(complete(), "--runtime"));
+        ASSERT_EQ(0, found.status) << found.err;
+        EXPECT_EQ("jvm", readFile(home() + "/lib/server/libjvm.so"));
+
+        // macOS has one more place to ask.
+        if (::access("/usr/libexec/java_home", X_OK) != 0) {
+            const ScopedEnv noPath("PATH", tmp / "out");
+            const Outcome none = run(with(without(complete(), "--runtime"), {"--force"}));
+            EXPECT_EQ(2, none.status);
+            EXPECT_EQ("ostrel bundle: no JDK found: give --runtime JAVA_HOME, set JAVA_HOME or "
+                      "put javac on PATH\n",
+                      none.err);
+        }
+    }
+    fs::remove_all(bundle());
+    writeFile(runtime() + "/lib/server/libjvm.so", "jvm of JAVA_HOME");
     const ScopedEnv javaHome("JAVA_HOME", runtime());
     const Outcome found = run(without(complete(), "--runtime"));
     ASSERT_EQ(0, found.status) << found.err;
-    EXPECT_EQ("jvm", readFile(home() + "/lib/server/libjvm.so"));
+    EXPECT_EQ("jvm of JAVA_HOME", readFile(home() + "/lib/server/libjvm.so"));
 
     const ScopedEnv wrong("JAVA_HOME", tmp / "classes");
     const Outcome refused = run(with(without(complete(), "--runtime"), {"--force"}));
