@@ -113,9 +113,13 @@ void signBundle(const std::string& bundle, const std::string& name, const std::s
             throw std::runtime_error("cannot write " + entitlementsFile);
         }
     }
-    const std::vector<std::string> code = machOFiles(bundle + "/Contents/runtime");
-    progress << "signing " << code.size() << " files of the runtime, the launcher and the bundle "
-             << "as " << identity << "\n";
+    // Native libraries of the application are nested code as well: unsigned, they fail
+    // notarisation.
+    std::vector<std::string> code = machOFiles(bundle + "/Contents/runtime");
+    const std::vector<std::string> appCode = machOFiles(bundle + "/Contents/app");
+    code.insert(code.end(), appCode.begin(), appCode.end());
+    progress << "signing " << code.size() << " files of the runtime and the application, the "
+             << "launcher and the bundle as " << identity << "\n";
     for (const std::vector<std::string>& arguments :
          signingCommands(bundle, name, identity, entitlementsFile, code)) {
         const Process codesign = Process("codesign").args(arguments).timeout(600);
