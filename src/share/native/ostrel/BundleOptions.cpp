@@ -306,8 +306,9 @@ Bundle:
   --version X[.Y[.Z]]    the version in Info.plist and the configuration (default 1.0)
   --icon FILE.icns       the icon, as Contents/Resources/NAME.icns
   --launcher FILE        the launcher executable (default: ostrel-launcher beside ostrel)
-  --sign IDENTITY        macOS: sign the runtime's code, the launcher and the bundle with
-                         codesign, hardened runtime and a secure timestamp
+  --sign IDENTITY        macOS: sign the native code of the runtime and the application, the
+                         launcher and the bundle with codesign, hardened runtime and a
+                         secure timestamp
   --entitlements FILE    the launcher's and bundle's entitlements (default: what the JVM needs,
                          allow-jit and allow-unsigned-executable-memory)
   --force                replace an existing NAME.app
