@@ -148,9 +148,6 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
             help.help = true;
             return help;
         }
-    }
-    for (Arguments::size_type i = 0; i != args.size(); ++i) {
-        const std::string& option = args[i];
         if (option == "--link-runtime" || option == "--force") {
             (option == "--force" ? options.force : options.linkRuntime) = true;
             continue;

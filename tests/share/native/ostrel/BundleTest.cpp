@@ -615,6 +615,12 @@ TEST_F(Bundle, HelpGoesToStandardOutput) {
     EXPECT_EQ(tool::bundleHelp(), out.str());
     EXPECT_EQ(0u, out.str().find("usage: ostrel bundle --name NAME --dest DIR\n"));
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
+
+    // As a value it is just a value.
+    const Outcome value = run(with(complete(), {"--arg", "--help"}));
+    ASSERT_EQ(0, value.status) << value.err;
+    EXPECT_NE(std::string::npos,
+              readFile(bundle() + "/Contents/app/Hello.cfg").find("\narguments=--help\n"));
 }
 
 TEST_F(Bundle, AStepBeforeSigningSeesTheStagedBundleAndMayRewriteItsConfiguration) {
