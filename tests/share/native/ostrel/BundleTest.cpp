@@ -653,3 +653,24 @@ TEST_F(Bundle, AStepBeforeSigningSeesTheStagedBundleAndMayRewriteItsConfiguratio
     EXPECT_THROW(tool::buildBundle(options, progress, {failing}), std::runtime_error);
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
 }
+
+TEST_F(Bundle, TheBuiltToolLooksForTheLauncherBesideItself) {
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(OSTREL_TOOL, tmp / "bin/ostrel");
+    const Strings options = without(complete(), "--launcher");
+    Strings argv = {"ostrel", "bundle"};
+    argv.insert(argv.end(), options.begin(), options.end());
+
+    const ProcessResult alone = ChildProcess(tmp / "bin/ostrel").args(argv).run();
+    EXPECT_EQ(2, alone.exitStatus) << describe(alone);
+    EXPECT_EQ("ostrel bundle: no ostrel-launcher beside ostrel at '" +
+                  fs::canonical(tmp / "bin").string() +
+                  "/ostrel-launcher': give --launcher FILE\n",
+              alone.err);
+
+    fs::copy_file(launcher(), tmp / "bin/ostrel-launcher");
+    const ProcessResult beside = ChildProcess(tmp / "bin/ostrel").args(argv).run();
+    ASSERT_EQ(0, beside.exitStatus) << describe(beside);
+    EXPECT_EQ(bundle() + "\n", beside.out);
+    EXPECT_EQ(readFile(launcher()), readFile(bundle() + "/Contents/MacOS/Hello"));
+}
