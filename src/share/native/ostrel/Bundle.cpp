@@ -223,15 +223,7 @@ void assembleRuntime(BundleBuild& build) {
         for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
             jlink.unsetEnv(variable);
         }
-        const ProcessResult linked = jlink.run();
-        if (!linked.succeeded()) {
-            std::string detail = linked.err.empty() ? linked.out : linked.err;
-            while (!detail.empty() && detail.back() == '\n') {
-                detail.pop_back();
-            }
-            throw std::runtime_error("jlink failed (" + linked.status() + ")" +
-                                     (detail.empty() ? std::string() : ":\n" + detail));
-        }
+        jlink.runChecked("jlink");
     }
     // The launcher loads lib/libjli.dylib; a Linux runtime has lib/libjli.so. A relative link
     // keeps the bundle movable.

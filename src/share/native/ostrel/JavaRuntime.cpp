@@ -37,19 +37,6 @@ Process jdkTool(const JavaRuntime& jdk, const std::string& name) {
     return process;
 }
 
-ProcessResult runOrThrow(const Process& process) {
-    ProcessResult result = process.run();
-    if (!result.succeeded()) {
-        std::string detail = result.err.empty() ? result.out : result.err;
-        while (!detail.empty() && detail.back() == '\n') {
-            detail.pop_back();
-        }
-        throw std::runtime_error(process.commandLine() + " failed (" + result.status() + ")" +
-                                 (detail.empty() ? std::string() : ":\n" + detail));
-    }
-    return result;
-}
-
 std::vector<std::string> splitModules(const std::string& text) {
     std::vector<std::string> modules;
     std::string module;
@@ -198,7 +185,7 @@ std::vector<std::string> classPathModules(const JavaRuntime& jdk,
     for (const std::string& path : paths) {
         jdeps.arg(path);
     }
-    return splitModules(runOrThrow(jdeps).out);
+    return splitModules(jdeps.runChecked().out);
 }
 
 std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution) {
@@ -237,7 +224,7 @@ std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
     }
     java.arg("--limit-modules").arg(module).arg("--add-modules").arg(module);
     java.arg("--show-module-resolution").arg("-version");
-    return runtimeModulesOfResolution(runOrThrow(java).out);
+    return runtimeModulesOfResolution(java.runChecked().out);
 }
 
 std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,

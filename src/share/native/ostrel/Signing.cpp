@@ -122,16 +122,7 @@ void signBundle(const std::string& bundle, const std::string& name, const std::s
              << "launcher and the bundle as " << identity << "\n";
     for (const std::vector<std::string>& arguments :
          signingCommands(bundle, name, identity, entitlementsFile, code)) {
-        const Process codesign = Process("codesign").args(arguments).timeout(600);
-        const ProcessResult result = codesign.run();
-        if (!result.succeeded()) {
-            std::string detail = result.err;
-            while (!detail.empty() && detail.back() == '\n') {
-                detail.pop_back();
-            }
-            throw std::runtime_error(codesign.commandLine() + " failed (" + result.status() +
-                                     ")" + (detail.empty() ? std::string() : ":\n" + detail));
-        }
+        Process("codesign").args(arguments).timeout(600).runChecked();
     }
 }
 
