@@ -208,6 +208,15 @@ TEST_P(BundleJdk, ModularApplicationOnTwoModulePathEntries) {
     EXPECT_NE(std::string::npos,
               readFile(app + "/Contents/app/Hello.cfg")
                   .find("\napp.modulepath=$APPDIR/app.jar:$APPDIR/mods\n"));
+    // The JDK's modules that the two need, and not the application's own.
+    std::string modules;
+    const std::string release = app + "/Contents/runtime/Contents/Home/release";
+    for (const std::string& line : lines(readFile(release))) {
+        if (line.compare(0, 8, "MODULES=") == 0) {
+            modules = line;
+        }
+    }
+    EXPECT_EQ("MODULES=\"java.base java.logging java.transaction.xa java.xml java.sql\"", modules);
 
     const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {"x", "y"});
     ASSERT_EQ(0, result.exitStatus) << describe(result);
