@@ -9,11 +9,7 @@
 #include <dlfcn.h>
 #include <stddef.h>
 
-typedef int (*JliLaunchFunction)(int argc, char** argv, int jargc, const char** jargv,
-                                 int appclassc, const char** appclassv, const char* fullversion,
-                                 const char* dotversion, const char* pname, const char* lname,
-                                 unsigned char javaargs, unsigned char cpwildcard,
-                                 unsigned char javaw, int ergo);
+#include "JliLaunch.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -23,7 +19,7 @@ int main(int argc, char** argv) {
     if (!library) {
         return 1;
     }
-    JliLaunchFunction launch = (JliLaunchFunction)dlsym(library, "JLI_Launch");
+    JliLaunchFunction* launch = (JliLaunchFunction*)dlsym(library, "JLI_Launch");
     if (!launch) {
         return 1;
     }

@@ -1,6 +1,8 @@
 /* The runtime launcher library of the overhead benchmark: JLI_Launch starts nothing and succeeds
  * at once, so that a launch through it costs only what comes before the JVM would start. */
 
+#include "JliLaunch.h"
+
 __attribute__((visibility("default"))) int JLI_Launch(
     int argc, char** argv, int jargc, const char** jargv, int appclassc, const char** appclassv,
     const char* fullversion, const char* dotversion, const char* pname, const char* lname,

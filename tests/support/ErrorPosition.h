@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -10,21 +11,13 @@
 
 namespace testing_support {
 
-/// "<file>(<digits>) at <func>(): <message>" -> "<file>(#) at <func>(): <message>", so that a
-/// formatted error message can be compared whole without depending on a source line number.
-inline std::string hideLineNumber(const std::string& formatted) {
-    const std::string::size_type open = formatted.find('(');
-    if (open == std::string::npos) {
-        return formatted;
-    }
-    std::string::size_type end = open + 1;
-    while (end < formatted.size() && formatted[end] >= '0' && formatted[end] <= '9') {
-        ++end;
-    }
-    if (end == open + 1 || end >= formatted.size() || formatted[end] != ')') {
-        return formatted;
-    }
-    return formatted.substr(0, open + 1) + "#" + formatted.substr(end);
+/// text with every source line number after a file name of ours replaced by '#': "Name.cpp(12)"
+/// in a formatted error message, "Name.cpp:12" in a log line, so that such texts are compared
+/// whole without depending on where in its file a line lies. Line 0 stays: a scope's exit line
+/// carries it and names the line of its entry instead.
+inline std::string hideLineNumbers(const std::string& text) {
+    static const std::regex lineNumber("(\\.(cpp|h)[(:])[1-9][0-9]*");
+    return std::regex_replace(text, lineNumber, "$1#");
 }
 
 /// The launcher error that action throws; a test failure (and a dummy error) when it throws none.

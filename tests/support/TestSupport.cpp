@@ -23,7 +23,14 @@ TempDir::TempDir() {
     if (!mkdtemp(buffer.data())) {
         throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
     }
-    dirPath = buffer.data();
+    // Resolved, so that paths built from it match what the system reports: on macOS the
+    // temporary directory lies behind a link (/var -> /private/var), and getcwd and the
+    // executable path of a program started by a relative path give the resolved form.
+    std::error_code ec;
+    dirPath = std::filesystem::canonical(buffer.data(), ec).string();
+    if (ec) {
+        dirPath = buffer.data();
+    }
 }
 
 TempDir::~TempDir() {
@@ -137,10 +144,6 @@ std::vector<std::string> lines(const std::string& text) {
         start = end + 1;
     }
     return result;
-}
-
-std::string testBinaryDir() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
 } // namespace testing_support

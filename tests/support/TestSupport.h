@@ -6,7 +6,8 @@
 
 namespace testing_support {
 
-/// A fresh directory under $TMPDIR (or /tmp), removed with everything in it when destroyed.
+/// A fresh directory under $TMPDIR (or /tmp), its path resolved through links, removed with
+/// everything in it when destroyed.
 class TempDir {
 public:
     TempDir();
@@ -65,9 +66,6 @@ void makeDirs(const std::string& path);
 
 /// Splits text into lines at '\n' (a final '\n' does not start an empty line).
 std::vector<std::string> lines(const std::string& text);
-
-/// Directory of the running test binary (resolved through /proc/self/exe).
-std::string testBinaryDir();
 
 } // namespace testing_support
 

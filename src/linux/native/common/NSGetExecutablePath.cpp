@@ -3,6 +3,8 @@
 // absolute against the working directory, and NOT resolved through symbolic links.
 // /proc/self/exe would be the resolved file and would hide the link that getRealPath follows.
 
+#include "NSGetExecutablePath.h"
+
 #include <errno.h>
 #include <stdint.h>
 #include <string.h>
@@ -11,8 +13,6 @@
 
 #include <string>
 #include <vector>
-
-extern "C" int _NSGetExecutablePath(char* buf, uint32_t* bufsize);
 
 namespace {
 

@@ -6,14 +6,8 @@
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
-
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#else
-// Provided by the platform stand-ins: the path the process was started by, not resolved
-// through links. Returns -1 and the size needed in *bufsize when buf is too small.
-extern "C" int _NSGetExecutablePath(char* buf, uint32_t* bufsize);
-#endif
+#include "NSGetExecutablePath.h"
+#include "SystemError.h"
 
 namespace SysInfo {
 
@@ -49,8 +43,7 @@ std::string getRealPath(const std::vector<char>& buffer) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
         const std::string error = lastCRTError();
-        throw makeException(tstrings::any() << "lstat(" << path << ") failed. Error: " << error,
-                            SOURCE_CODE_POS_HERE);
+        throw makeSystemError("lstat", path, error, SOURCE_CODE_POS_HERE);
     }
 
     if (!S_ISLNK(info.st_mode)) {
@@ -70,9 +63,7 @@ std::string getRealPath(const std::vector<char>& buffer) {
         const ssize_t length = ::readlink(path.c_str(), scratch.data(), scratch.size());
         if (length < 0) {
             const std::string error = lastCRTError();
-            throw makeException(tstrings::any() << "readlink(" << path << ") failed. Error: "
-                                                << error,
-                                SOURCE_CODE_POS_HERE);
+            throw makeSystemError("readlink", path, error, SOURCE_CODE_POS_HERE);
         }
         if (static_cast<Size>(length) < scratch.size()) {
             const std::string content(scratch.data(), static_cast<std::string::size_type>(length));

@@ -16,6 +16,7 @@
 #include "Dll.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
+#include "JliLaunch.h"
 #include "Log.h"
 #include "SysInfo.h"
 #include "tstrings.h"
@@ -45,23 +46,49 @@ Jvm& Jvm::appendArgument(const std::string& argument) {
     return *this;
 }
 
+namespace {
+
+/// How the values of a property become arguments.
+enum class Spelling {
+    EachValue,  ///< every value, each after its own option
+    LastValue,  ///< the last value (CfgFile::asString)
+    PathList,   ///< all values joined into one path list (CfgFile::asPathList)
+};
+
+/// Appends option, unless it is null, and the values of the property called name as spelling
+/// says; nothing when properties lacks the property.
+void appendProperty(Jvm& jvm, const CfgFile::PropertyMap& properties,
+                    const CfgFile::Id<CfgFile::PropertyNameTag>& name, Spelling spelling,
+                    const char* option) {
+    const auto property = properties.find(name);
+    if (property == properties.end()) {
+        return;
+    }
+    if (spelling == Spelling::EachValue) {
+        for (const std::string& value : property->second) {
+            if (option) {
+                jvm.appendArgument(option);
+            }
+            jvm.appendArgument(value);
+        }
+        return;
+    }
+    if (option) {
+        jvm.appendArgument(option);
+    }
+    jvm.appendArgument(spelling == Spelling::PathList ? CfgFile::asPathList(*property)
+                                                      : CfgFile::asString(*property));
+}
+
+} // namespace
+
 Jvm& Jvm::initFromConfigFile(const CfgFile& cfgFile) {
     const CfgFile::PropertyMap& appOptions = cfgFile.getProperties(SectionName::Application);
 
     // Each module path value is its own option, unlike the class path.
-    const auto modulepath = appOptions.find(PropertyName::modulepath);
-    if (modulepath != appOptions.end()) {
-        for (const std::string& value : modulepath->second) {
-            appendArgument("--module-path");
-            appendArgument(value);
-        }
-    }
-
-    const auto classpath = appOptions.find(PropertyName::classpath);
-    if (classpath != appOptions.end()) {
-        appendArgument("-classpath");
-        appendArgument(CfgFile::asPathList(*classpath));
-    }
+    appendProperty(*this, appOptions, PropertyName::modulepath, Spelling::EachValue,
+                   "--module-path");
+    appendProperty(*this, appOptions, PropertyName::classpath, Spelling::PathList, "-classpath");
 
     // A missing splash image is not worth failing the launch for.
     const auto splash = appOptions.find(PropertyName::splash);
@@ -74,40 +101,17 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& cfgFile) {
         }
     }
 
-    const CfgFile::PropertyMap& javaOptions = cfgFile.getProperties(SectionName::JavaOptions);
-    const auto options = javaOptions.find(PropertyName::javaOptions);
-    if (options != javaOptions.end()) {
-        for (const std::string& value : options->second) {
-            appendArgument(value);
-        }
-    }
+    appendProperty(*this, cfgFile.getProperties(SectionName::JavaOptions),
+                   PropertyName::javaOptions, Spelling::EachValue, nullptr);
 
     appendArgument("-Dostrel.app-path=" + SysInfo::getProcessModulePath());
 
-    const auto mainmodule = appOptions.find(PropertyName::mainmodule);
-    if (mainmodule != appOptions.end()) {
-        appendArgument("-m");
-        appendArgument(CfgFile::asString(*mainmodule));
-    }
+    appendProperty(*this, appOptions, PropertyName::mainmodule, Spelling::LastValue, "-m");
+    appendProperty(*this, appOptions, PropertyName::mainclass, Spelling::LastValue, nullptr);
+    appendProperty(*this, appOptions, PropertyName::mainjar, Spelling::LastValue, "-jar");
 
-    const auto mainclass = appOptions.find(PropertyName::mainclass);
-    if (mainclass != appOptions.end()) {
-        appendArgument(CfgFile::asString(*mainclass));
-    }
-
-    const auto mainjar = appOptions.find(PropertyName::mainjar);
-    if (mainjar != appOptions.end()) {
-        appendArgument("-jar");
-        appendArgument(CfgFile::asString(*mainjar));
-    }
-
-    const CfgFile::PropertyMap& argOptions = cfgFile.getProperties(SectionName::ArgOptions);
-    const auto arguments = argOptions.find(PropertyName::arguments);
-    if (arguments != argOptions.end()) {
-        for (const std::string& value : arguments->second) {
-            appendArgument(value);
-        }
-    }
+    appendProperty(*this, cfgFile.getProperties(SectionName::ArgOptions), PropertyName::arguments,
+                   Spelling::EachValue, nullptr);
 
     return *this;
 }
@@ -235,13 +239,6 @@ JvmlLauncherData* initJvmlLauncherData(JvmlLauncherHandle handle, void* buffer,
 
 const JvmLauncherApiTable api = {closeHandle, getJvmlLauncherDataSize, initJvmlLauncherData};
 
-/// JLI_Launch of the runtime's launcher library. Its boolean parameters are one byte wide.
-typedef int (*JliLaunchFunction)(int argc, char** argv, int jargc, const char** jargv,
-                                 int appclassc, const char** appclassv, const char* fullversion,
-                                 const char* dotversion, const char* pname, const char* lname,
-                                 unsigned char javaargs, unsigned char cpwildcard,
-                                 unsigned char javaw, int ergo);
-
 struct FreeDeleter {
     void operator()(void* block) const { std::free(block); }
 };
@@ -342,7 +339,7 @@ int32_t jvmLauncherStartJvm(JvmlLauncherData* data, void* jliLaunch) {
         std::memcpy(&arg, argv + sizeof(char*) * i, sizeof(arg));
         jvmLauncherLog("jli arg[%d]: [%s]", static_cast<int>(i), arg);
     }
-    const JliLaunchFunction launch = reinterpret_cast<JliLaunchFunction>(jliLaunch);
+    JliLaunchFunction* const launch = reinterpret_cast<JliLaunchFunction*>(jliLaunch);
     return launch(data->argc, data->argv,
                   0, nullptr,      // jargc, jargv
                   0, nullptr,      // appclassc, appclassv

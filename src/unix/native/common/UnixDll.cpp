@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "SystemError.h"
+
 namespace {
 
 /// The loader's text for the call that just failed; "" when it has none, so that a message is
@@ -15,9 +17,8 @@ const char* loaderError() {
 void* loadLibrary(const std::string& path) {
     void* const handle = ::dlopen(path.c_str(), RTLD_LAZY);
     if (!handle) {
-        const char* const error = loaderError();
-        throw makeException(tstrings::any() << "dlopen(" << path << ") failed. Error: " << error,
-                            SOURCE_CODE_POS_HERE);
+        const std::string error = loaderError();
+        throw makeSystemError("dlopen", path, error, SOURCE_CODE_POS_HERE);
     }
     return handle;
 }
@@ -33,10 +34,8 @@ void* Dll::getFunction(const std::string& name, bool failIfMissing) const {
     ::dlerror();
     void* const function = ::dlsym(handle.get(), name.c_str());
     if (!function && failIfMissing) {
-        const char* const error = loaderError();
-        throw makeException(tstrings::any()
-                                << "dlsym(" << path << ", " << name << ") failed. Error: " << error,
-                            SOURCE_CODE_POS_HERE);
+        const std::string error = loaderError();
+        throw makeSystemError("dlsym", path + ", " + name, error, SOURCE_CODE_POS_HERE);
     }
     return function;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ErrorHandling.h"
+#include "SystemError.h"
 
 namespace FileUtils {
 
@@ -28,8 +29,7 @@ std::string toAbsolutePath(const std::string& path) {
         std::vector<char> cwd(1024, '\0');
         if (!::getcwd(cwd.data(), cwd.size())) {
             const std::string error = lastCRTError();
-            throw makeException(tstrings::any() << "getcwd() failed. Error: " << error,
-                                SOURCE_CODE_POS_HERE);
+            throw makeSystemError("getcwd", "", error, SOURCE_CODE_POS_HERE);
         }
         if (cwd[0] == '\0') {
             throw makeException("getcwd() returned empty string", SOURCE_CODE_POS_HERE);

@@ -1,5 +1,6 @@
 // The Linux stand-in for the macOS executable-path call.
-#ifdef __linux__
+
+#include "NSGetExecutablePath.h"
 
 #include <stdint.h>
 #include <sys/auxv.h>
@@ -10,8 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-extern "C" int _NSGetExecutablePath(char* buf, uint32_t* bufsize);
 
 namespace {
 
@@ -47,5 +46,3 @@ TEST(NSGetExecutablePath, ReportsTheSizeNeededWhenTheBufferIsTooSmall) {
         EXPECT_EQ(expected, buffer.data());
     }
 }
-
-#endif

@@ -1,6 +1,5 @@
 #include "SysInfo.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,16 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
+#include "CommandLine.h"
 #include "ErrorHandling.h"
 #include "ErrorPosition.h"
-#include "CommandLine.h"
 #include "TestSupport.h"
 
+using testing_support::ChildProcess;
+using testing_support::CommandLine;
+using testing_support::ProcessResult;
 using testing_support::TempDir;
+using testing_support::describe;
 using testing_support::makeDirs;
 using testing_support::writeFile;
-
-using testing_support::CommandLine;
 
 namespace {
 
@@ -36,37 +38,11 @@ std::string canonical(const std::string& path) {
     return std::filesystem::canonical(path).string();
 }
 
-// Starts path (as given, so relative to cwd when relative) in cwd and returns its output.
+// Starts path (as given, so relative to cwd when relative) in cwd and returns its output, with
+// the exit status behind it when that is not 0.
 std::string runIn(const std::string& cwd, const std::string& path) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        if (::chdir(cwd.c_str()) == 0) {
-            char* const args[] = {const_cast<char*>(path.c_str()), nullptr};
-            ::execv(path.c_str(), args);
-        }
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char chunk[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0) {
-        out.append(chunk, static_cast<std::string::size_type>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        out += "[exit status " + std::to_string(status) + "]";
-    }
-    return out;
+    const ProcessResult result = ChildProcess(path).cwd(cwd).run();
+    return result.exitStatus == 0 ? result.out : result.out + "[" + describe(result) + "]";
 }
 
 } // namespace
@@ -170,7 +146,13 @@ TEST_F(MacSysInfoGetRealPath, LinkWithoutDirectoryGivesItsContent) {
 }
 
 TEST_F(MacSysInfoGetRealPath, LongLinkContentIsReadWhole) {
+    // Where the file system limits a link's content (macOS: 1023 bytes), the longer ones cannot
+    // be made; those up to the limit are still read whole.
+    const long symlinkMax = ::pathconf(root.c_str(), _PC_SYMLINK_MAX);
     for (const std::string::size_type length : {1023u, 1024u, 1025u, 2048u, 4000u}) {
+        if (symlinkMax > 0 && length > static_cast<std::string::size_type>(symlinkMax)) {
+            continue;
+        }
         SCOPED_TRACE(::testing::Message() << "content of " << length << " bytes");
         for (const bool absolute : {true, false}) {
             std::string content = absolute ? "/" : "";
@@ -185,23 +167,6 @@ TEST_F(MacSysInfoGetRealPath, LongLinkContentIsReadWhole) {
         }
     }
 }
-
-#ifdef __linux__
-// Links under /proc report a size of 0, so the content's length is not known before reading it.
-TEST_F(MacSysInfoGetRealPath, LinkOfUnknownSizeIsReadWhole) {
-    std::string deep = root;
-    const std::string component(100, 'c');
-    while (deep.size() <= 3000) {
-        deep += "/" + component;
-    }
-    makeDirs(deep);
-    const std::filesystem::path saved = std::filesystem::current_path();
-    std::filesystem::current_path(deep);
-    const std::string result = realPath("/proc/self/cwd");
-    std::filesystem::current_path(saved);
-    EXPECT_EQ(deep, result);
-}
-#endif
 
 TEST_F(MacSysInfoGetRealPath, FailuresNameTheCallAndThePath) {
     const std::string missing = root + "/a/missing";
@@ -228,7 +193,7 @@ TEST_F(MacSysInfoGetRealPath, FailuresNameTheCallAndThePath) {
         } catch (const OstrelError<std::runtime_error>& e) {
             EXPECT_EQ(c.rawMessage, e.rawMessage());
             EXPECT_EQ("MacSysInfo.cpp(#) at getRealPath(): " + c.rawMessage,
-                      testing_support::hideLineNumber(e.what()));
+                      testing_support::hideLineNumbers(e.what()));
         }
     }
 }
@@ -237,7 +202,7 @@ TEST(MacSysInfoGetProcessModulePath, IsTheAbsolutePathOfThisProgram) {
     const std::string path = SysInfo::getProcessModulePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ('/', path[0]) << path;
-    EXPECT_EQ(std::filesystem::canonical("/proc/self/exe"), std::filesystem::canonical(path));
+    EXPECT_EQ(std::filesystem::canonical(OSTREL_TESTS_BINARY), std::filesystem::canonical(path));
 }
 
 class MacSysInfoProcessModulePath : public ::testing::Test {

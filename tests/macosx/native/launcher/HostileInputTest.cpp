@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "FakeJliRecord.h"
 #include "LoaderSupport.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
@@ -58,8 +59,8 @@ public:
             .cwd(dir().path())
             .timeout(kHangSeconds)
             .unsetEnv("OSTREL_DEBUG")
-            .unsetEnv("OSTREL_FAKEJLI_RESULT")
-            .env("OSTREL_FAKEJLI_RECORD", record())
+            .unsetEnv(fakejli::resultVariable)
+            .env(fakejli::recordVariable, record())
             .run();
     }
 
@@ -77,19 +78,6 @@ public:
         return commandLine(launcher(), javaOptions, mainAndArguments);
     }
 };
-
-/// FakeJli's record of one JLI_Launch call with this argument vector.
-std::string fakeJliRecord(const Strings& argv) {
-    std::string result = "argc=" + std::to_string(argv.size()) + "\n";
-    for (std::size_t i = 0; i != argv.size(); ++i) {
-        result += "argv[" + std::to_string(i) + "]=[" + argv[i] + "]\n";
-    }
-    result += "argv[" + std::to_string(argv.size()) + "]=null\n";
-    result += "jargc=0\njargv=null\nappclassc=0\nappclassv=null\nfullversion=[]\n"
-              "dotversion=[]\npname=[java]\nlname=[java]\njavaargs=0\ncpwildcard=0\njavaw=0\n"
-              "ergo=0\n";
-    return result;
-}
 
 /// Compares records of megabytes: a mismatch shows where it starts, not both texts whole.
 ::testing::AssertionResult sameRecord(const std::string& expected, const std::string& actual) {
@@ -123,7 +111,7 @@ void expectLaunched(const Bundle& bundle, const ProcessResult& result, const Str
     EXPECT_EQ("", result.out);
     EXPECT_EQ("", result.err);
     ASSERT_TRUE(std::filesystem::exists(bundle.record()));
-    EXPECT_TRUE(sameRecord(fakeJliRecord(argv), readFile(bundle.record())));
+    EXPECT_TRUE(sameRecord(fakejli::record(argv), readFile(bundle.record())));
 }
 
 /// 10 MiB from a fixed seed: std::mt19937 is the same generator everywhere, so every run and
@@ -338,6 +326,13 @@ TEST(HostileInput, ExecutablePathLongerThan1024Bytes) {
     std::string deep;
     for (int i = 0; i != 6; ++i) {
         deep += (deep.empty() ? "" : "/") + std::string(200, static_cast<char>('a' + i));
+    }
+    // Where paths are limited to 1024 bytes (macOS), no program is started, and no directory
+    // made, by a longer one.
+    const long pathMax = ::pathconf("/", _PC_PATH_MAX);
+    if (pathMax > 0 && deep.size() >= static_cast<std::size_t>(pathMax)) {
+        GTEST_SKIP() << "this system takes no path of " << deep.size() << " bytes (PATH_MAX "
+                     << pathMax << ")";
     }
     const Bundle bundle(deep);
     ASSERT_GT(bundle.launcher().size(), 1024u);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "ErrorPosition.h"
+#include "FakeJliRecord.h"
 #include "LoaderSupport.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
@@ -23,6 +25,7 @@ using testing_support::ProcessResult;
 using testing_support::TempDir;
 using testing_support::TestBundle;
 using testing_support::describe;
+using testing_support::hideLineNumbers;
 using testing_support::lines;
 using testing_support::makeDirs;
 using testing_support::parentOf;
@@ -91,10 +94,10 @@ public:
             .cwd(dir().path())
             .unsetEnv("OSTREL_DEBUG")
             .unsetEnv("DYLD_LIBRARY_PATH")
-            .unsetEnv("OSTREL_FAKEJLI_RESULT")
+            .unsetEnv(fakejli::resultVariable)
             .unsetEnv("OSTREL_PROBEJLI_REENTER")
             .unsetEnv("OSTREL_PROBEJLI_NESTED_RESULT")
-            .env("OSTREL_FAKEJLI_RECORD", record())
+            .env(fakejli::recordVariable, record())
             .env("OSTREL_PROBEJLI_RECORD", record());
     }
 
@@ -104,19 +107,9 @@ public:
     }
 };
 
-/// What FakeJli records for one call of JLI_Launch with this argument vector and the fixed
-/// values of the other thirteen parameters.
+/// What FakeJli records, line by line, for one call of JLI_Launch with this argument vector.
 Strings fakeJliRecord(const Strings& argv) {
-    Strings result = {"argc=" + std::to_string(argv.size())};
-    for (std::size_t i = 0; i != argv.size(); ++i) {
-        result.push_back("argv[" + std::to_string(i) + "]=[" + argv[i] + "]");
-    }
-    result.push_back("argv[" + std::to_string(argv.size()) + "]=null");
-    const Strings rest = {"jargc=0",          "jargv=null",      "appclassc=0", "appclassv=null",
-                          "fullversion=[]",   "dotversion=[]",   "pname=[java]", "lname=[java]",
-                          "javaargs=0",       "cpwildcard=0",    "javaw=0",     "ergo=0"};
-    result.insert(result.end(), rest.begin(), rest.end());
-    return result;
+    return lines(fakejli::record(argv));
 }
 
 /// What ProbeJli records for one call.
@@ -130,14 +123,12 @@ Strings probeJliRecord(int depth, const std::string& searchPath, const Strings& 
 }
 
 /// The debug output with source line numbers and addresses replaced by '#', so that it can be
-/// compared whole. Line 0, which the wrapper's exit line carries, stays.
+/// compared whole.
 Strings masked(const std::string& text) {
-    static const std::regex lineNumber("\\.cpp([:(])[1-9][0-9]*");
     static const std::regex address("0x[0-9a-f]+");
     Strings result;
     for (const std::string& line : lines(text)) {
-        result.push_back(
-            std::regex_replace(std::regex_replace(line, lineNumber, ".cpp$1#"), address, "0x#"));
+        result.push_back(std::regex_replace(hideLineNumbers(line), address, "0x#"));
     }
     return result;
 }
@@ -231,13 +222,18 @@ TEST(LauncherEndToEnd, CommandLineArgumentsReplaceTheConfiguredOnes) {
 }
 
 TEST(LauncherEndToEnd, ConfigurationIsNamedAfterTheLauncherWithEveryDot) {
-    const Bundle bundle("My.App");
-    writeFile(bundle.app() + "/My.cfg", "[Application]\napp.mainclass=Wrong\n");
-    const ProcessResult result = bundle.process().run();
+    // Executables carry no suffix here: not even ".exe" is taken off.
+    for (const std::string name : {"My.App", "Name.exe"}) {
+        SCOPED_TRACE(name);
+        const Bundle bundle(name);
+        const std::string shorter = name.substr(0, name.find('.'));
+        writeFile(bundle.app() + "/" + shorter + ".cfg", "[Application]\napp.mainclass=Wrong\n");
+        const ProcessResult result = bundle.process().run();
 
-    ASSERT_EQ(0, result.exitStatus) << describe(result);
-    EXPECT_EQ(fakeJliRecord(bundle.commandLine({"first default", bundle.app() + "/second"})),
-              bundle.recorded());
+        ASSERT_EQ(0, result.exitStatus) << describe(result);
+        EXPECT_EQ(fakeJliRecord(bundle.commandLine({"first default", bundle.app() + "/second"})),
+                  bundle.recorded());
+    }
 }
 
 TEST(LauncherEndToEnd, ChoosesTheRuntimeAndItsLibrary) {
@@ -345,12 +341,12 @@ TEST(LauncherEndToEnd, LaunchErrorsAreOneLineOnStandardErrorAndStatusOne) {
          }},
         {"JLI_Launch returns 1",
          [](const Bundle&, ChildProcess& p) {
-             p.env("OSTREL_FAKEJLI_RESULT", "1");
+             p.env(fakejli::resultVariable, "1");
              return std::string("Failed to launch JVM");
          }},
         {"JLI_Launch returns -1",
          [](const Bundle&, ChildProcess& p) {
-             p.env("OSTREL_FAKEJLI_RESULT", "-1");
+             p.env(fakejli::resultVariable, "-1");
              return std::string("Failed to launch JVM");
          }},
     };

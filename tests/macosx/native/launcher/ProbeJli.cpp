@@ -14,6 +14,8 @@
 //
 // Plain C calls only, so that the library unloads on its last dlclose.
 
+#include "JliLaunch.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
 

@@ -4,6 +4,8 @@
 find_package(Threads REQUIRED)
 add_library(ostrel-probejli SHARED ${CMAKE_CURRENT_LIST_DIR}/ProbeJli.cpp)
 target_link_libraries(ostrel-probejli PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(ostrel-probejli PRIVATE
+    ${PROJECT_SOURCE_DIR}/src/share/native/applauncher)
 add_dependencies(ostrel-tests ostrel-launcher ostrel-probejli)
 target_compile_definitions(ostrel-tests PRIVATE
     OSTREL_LAUNCHER="$<TARGET_FILE:ostrel-launcher>"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorHandling.h"
+#include "ErrorPosition.h"
 #include "TestSupport.h"
 
 using testing_support::TempDir;
@@ -62,17 +63,10 @@ std::string expandOne(const std::string& value, const CfgFile::MacroMap& macros)
 // the position names CfgFile's source and the given function.
 template <class Action>
 std::string launcherError(Action action, const std::string& function) {
-    try {
-        action();
-    } catch (const OstrelErrorBase& error) {
-        const std::string what = dynamic_cast<const std::runtime_error&>(error).what();
-        EXPECT_EQ(0u, what.rfind("CfgFile.cpp(", 0)) << what;
-        EXPECT_NE(std::string::npos, what.find(") at " + function + "(): " + error.rawMessage()))
-            << what;
-        return error.rawMessage();
-    }
-    ADD_FAILURE() << "no launcher error thrown";
-    return std::string();
+    const auto error = testing_support::errorOf(action);
+    EXPECT_EQ("CfgFile.cpp(#) at " + function + "(): " + error.rawMessage(),
+              testing_support::hideLineNumbers(error.what()));
+    return error.rawMessage();
 }
 
 } // namespace
@@ -198,11 +192,6 @@ TEST(CfgFileLoad, ReportsFailuresWithExactMessages) {
          "Error opening \"" + (dir / "missing.cfg") + "\" file: " + std::strerror(ENOENT)},
         {dir / "dir.cfg", "Failed to read \"" + (dir / "dir.cfg") +
                               "\" file up to the end: " + std::strerror(EISDIR)},
-#ifdef __linux__
-        // Opens, then fails on the first read: the kernel refuses to read unmapped memory.
-        {"/proc/self/mem", "Failed to read \"/proc/self/mem\" file up to the end: " +
-                               std::string(std::strerror(EIO))},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

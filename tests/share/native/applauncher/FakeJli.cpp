@@ -1,14 +1,12 @@
 // A stand-in for the Java runtime's launcher library: its JLI_Launch starts nothing, records
-// every argument it receives and returns a chosen value.
-//
-// OSTREL_FAKEJLI_RECORD names the file that each call appends its record to (nothing is
-// recorded when it is unset); OSTREL_FAKEJLI_RESULT is the value returned (0 when unset).
-// A record is one "name=value" line per parameter, in parameter order; texts are shown in
-// brackets, null pointers as "null", and argv is listed entry by entry up to its terminator:
-//   argc=1, argv[0]=[x], argv[1]=null, jargc=0, jargv=null, ..., ergo=0
+// every argument it receives and returns a chosen value; FakeJliRecord.h describes the record and
+// the two variables that choose where it goes and what is returned.
 //
 // Plain C calls only: the library must unload on its last dlclose, which C++ objects with
 // process-unique symbols would prevent.
+
+#include "FakeJliRecord.h"
+#include "JliLaunch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +47,7 @@ extern "C" __attribute__((visibility("default"))) int JLI_Launch(
     int argc, char** argv, int jargc, const char** jargv, int appclassc, const char** appclassv,
     const char* fullversion, const char* dotversion, const char* pname, const char* lname,
     unsigned char javaargs, unsigned char cpwildcard, unsigned char javaw, int ergo) {
-    if (const char* recordPath = std::getenv("OSTREL_FAKEJLI_RECORD")) {
+    if (const char* recordPath = std::getenv(fakejli::recordVariable)) {
         if (std::FILE* out = std::fopen(recordPath, "a")) {
             std::fprintf(out, "argc=%d\n", argc);
             printArray(out, "argv", argc, argv);
@@ -68,6 +66,6 @@ extern "C" __attribute__((visibility("default"))) int JLI_Launch(
             std::fclose(out);
         }
     }
-    const char* result = std::getenv("OSTREL_FAKEJLI_RESULT");
+    const char* result = std::getenv(fakejli::resultVariable);
     return result ? std::atoi(result) : 0;
 }

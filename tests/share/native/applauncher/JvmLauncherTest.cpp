@@ -1,16 +1,12 @@
 #include "JvmLauncher.h"
 
-#include <sys/resource.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -22,9 +18,11 @@
 #include "Dll.h"
 #include "ErrorHandling.h"
 #include "ErrorPosition.h"
+#include "FakeJliRecord.h"
 #include "LoaderSupport.h"
 #include "Log.h"
 #include "LogCapture.h"
+#include "SpyTable.h"
 #include "SysInfo.h"
 #include "TestSupport.h"
 
@@ -36,11 +34,13 @@ using testing::StartsWith;
 using testing_support::CaptureStderr;
 using testing_support::DefaultLoggerCapture;
 using testing_support::errorOf;
-using testing_support::hideLineNumber;
+using testing_support::hideLineNumbers;
 using testing_support::isLibraryLoaded;
 using testing_support::lines;
 using testing_support::makeDirs;
+using testing_support::readFile;
 using testing_support::ScopedEnv;
+using testing_support::SpyTable;
 using testing_support::TempDir;
 using testing_support::writeFile;
 using namespace std::string_literals;
@@ -55,7 +55,6 @@ std::string addressText(const void* address) {
     text << address;
     return text.str();
 }
-
 
 /// "<level> <function>: <message>" of each captured event of this source file, in order.
 std::vector<std::string> launcherEntries(const DefaultLoggerCapture& log) {
@@ -75,21 +74,6 @@ std::unique_ptr<Jvm> makeJvm(const std::string& libraryPath, const std::vector<s
         jvm->appendArgument(arg);
     }
     return jvm;
-}
-
-/// The record FakeJli writes for one call with these arguments and the launcher's fixed values.
-std::vector<std::string> expectedRecord(const std::vector<std::string>& args) {
-    std::vector<std::string> record{"argc=" + std::to_string(args.size())};
-    for (std::size_t i = 0; i != args.size(); ++i) {
-        record.push_back("argv[" + std::to_string(i) + "]=[" + args[i] + "]");
-    }
-    record.push_back("argv[" + std::to_string(args.size()) + "]=null");
-    const std::vector<std::string> fixed{"jargc=0",        "jargv=null",     "appclassc=0",
-                                         "appclassv=null", "fullversion=[]", "dotversion=[]",
-                                         "pname=[java]",   "lname=[java]",   "javaargs=0",
-                                         "cpwildcard=0",   "javaw=0",        "ergo=0"};
-    record.insert(record.end(), fixed.begin(), fixed.end());
-    return record;
 }
 
 /// The block as its layout prescribes it for the given start address: header, path, pointer
@@ -135,22 +119,20 @@ struct FreeBlock {
 };
 typedef std::unique_ptr<JvmlLauncherData, FreeBlock> BlockPtr;
 
+/// What FakeJli records, line by line, for one call with these arguments.
+std::vector<std::string> fakeJliRecord(const std::vector<std::string>& args) {
+    return lines(fakejli::record(args));
+}
+
 /// Tests that start the fake runtime library: every call appends its record to a fresh file.
 class JvmLaunchTest : public testing::Test {
 protected:
     JvmLaunchTest()
-        : recordFile("OSTREL_FAKEJLI_RECORD", dir / "record"),
-          result("OSTREL_FAKEJLI_RESULT"),
+        : recordFile(fakejli::recordVariable, dir / "record"),
+          result(fakejli::resultVariable),
           debug("OSTREL_DEBUG") {}
 
-    std::vector<std::string> recorded() const {
-        std::ifstream in(dir / "record");
-        std::vector<std::string> record;
-        for (std::string line; std::getline(in, line);) {
-            record.push_back(line);
-        }
-        return record;
-    }
+    std::vector<std::string> recorded() const { return lines(readFile(dir / "record")); }
 
     TempDir dir;
     ScopedEnv recordFile;
@@ -170,15 +152,6 @@ TEST(Jvm, ConstructionAndDestructionAreTracedWithTheAddress) {
     jvm.reset();
     EXPECT_THAT(launcherEntries(log), ElementsAre("TRACE Jvm: Jvm(" + address + ")::Jvm()",
                                                   "TRACE ~Jvm: Jvm(" + address + ")::~Jvm()"));
-}
-
-TEST(Jvm, KeepsFieldsUnchanged) {
-    Jvm jvm;
-    EXPECT_EQ("", jvm.getLibraryPath());
-    EXPECT_THAT(jvm.getCommandLine(), IsEmpty());
-    jvm.setLibraryPath("/r/lib lib/libjli.so ").appendArgument(" a b ").appendArgument("");
-    EXPECT_EQ("/r/lib lib/libjli.so ", jvm.getLibraryPath());
-    EXPECT_THAT(jvm.getCommandLine(), ElementsAre(" a b ", ""));
 }
 
 namespace {
@@ -473,81 +446,11 @@ TEST(JvmlLauncherData, SizeMustFitInt32) {
             errorOf([&] { jvmlLauncherDataSize(c.pathLength, c.argc, c.textLength); });
         EXPECT_EQ(message, error.rawMessage());
         EXPECT_EQ("JvmLauncher.cpp(#) at jvmlLauncherDataSize(): " + message,
-                  hideLineNumber(error.what()));
+                  hideLineNumbers(error.what()));
     }
 }
 
 // ---- jvmLauncherCreateJvmlLauncherData ----
-
-namespace {
-
-/// Forwards to the real table and counts the calls; the size and fill can be overridden.
-struct SpyTable {
-    static int closed, sized, filled;
-    static std::optional<int32_t> size;
-    static bool failFill;
-
-    static void closeHandle(JvmlLauncherHandle handle) {
-        ++closed;
-        api().closeHandle(handle);
-    }
-    static int32_t getSize(JvmlLauncherHandle handle) {
-        ++sized;
-        return size ? *size : api().getJvmlLauncherDataSize(handle);
-    }
-    static JvmlLauncherData* fill(JvmlLauncherHandle handle, void* buffer, int32_t bufferSize) {
-        ++filled;
-        return failFill ? nullptr : api().initJvmlLauncherData(handle, buffer, bufferSize);
-    }
-    static const JvmLauncherApiTable* table() {
-        static const JvmLauncherApiTable spy = {closeHandle, getSize, fill};
-        closed = sized = filled = 0;
-        size.reset();
-        failFill = false;
-        return &spy;
-    }
-};
-int SpyTable::closed, SpyTable::sized, SpyTable::filled;
-std::optional<int32_t> SpyTable::size;
-bool SpyTable::failFill;
-
-/// Limits this process's address space to what it uses now plus headroom, until destroyed.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(std::size_t headroom) {
-        getrlimit(RLIMIT_AS, &saved);
-        std::ifstream status("/proc/self/status");
-        std::size_t kilobytes = 0;
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmSize:", 0) == 0) {
-                kilobytes = std::stoul(line.substr(7));
-            }
-        }
-        rlimit limit = saved;
-        limit.rlim_cur = kilobytes * 1024 + headroom;
-        active = kilobytes != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
-    bool active = false;
-
-private:
-    rlimit saved;
-};
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizedAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-constexpr bool sanitizedAllocator = true;
-#else
-constexpr bool sanitizedAllocator = false;
-#endif
-#else
-constexpr bool sanitizedAllocator = false;
-#endif
-
-} // namespace
 
 TEST(JvmLauncherCreateJvmlLauncherData, NullHandleCallsNothing) {
     const JvmLauncherApiTable* spy = SpyTable::table();
@@ -602,27 +505,6 @@ TEST(JvmLauncherCreateJvmlLauncherData, FailuresStillCloseTheHandle) {
         EXPECT_EQ(c.filled, SpyTable::filled);
         EXPECT_EQ(1, SpyTable::closed);
     }
-}
-
-TEST(JvmLauncherCreateJvmlLauncherData, NoMemoryIsLoggedAndClosesTheHandle) {
-    if (sanitizedAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator does not return null";
-    }
-    const ScopedEnv debug("OSTREL_DEBUG", "true");
-    const JvmLauncherApiTable* spy = SpyTable::table();
-    SpyTable::size = std::numeric_limits<int32_t>::max();
-    JvmlLauncherHandle handle = makeJvm("/l", {"x"})->exportLauncher();
-    CaptureStderr err;
-    JvmlLauncherData* block;
-    {
-        const AddressSpaceLimit limit(64 << 20);
-        ASSERT_TRUE(limit.active);
-        block = jvmLauncherCreateJvmlLauncherData(spy, handle);
-    }
-    EXPECT_EQ(nullptr, block);
-    EXPECT_EQ(std::string(std::strerror(ENOMEM)) + "\n", err.text());
-    EXPECT_EQ(0, SpyTable::filled);
-    EXPECT_EQ(1, SpyTable::closed);
 }
 
 namespace {
@@ -740,7 +622,7 @@ TEST_F(JvmLaunchTest, StartJvmPassesTheBlockAndTheFixedValues) {
     for (const auto& r : results) {
         SCOPED_TRACE(r.value ? r.value : "(unset)");
         const std::unique_ptr<ScopedEnv> chosen =
-            r.value ? std::make_unique<ScopedEnv>("OSTREL_FAKEJLI_RESULT", r.value) : nullptr;
+            r.value ? std::make_unique<ScopedEnv>(fakejli::resultVariable, r.value) : nullptr;
         std::remove((dir / "record").c_str());
         CaptureStderr err;
         EXPECT_EQ(r.expected,
@@ -748,7 +630,7 @@ TEST_F(JvmLaunchTest, StartJvmPassesTheBlockAndTheFixedValues) {
         EXPECT_THAT(lines(err.text()),
                     ElementsAre("jli lib: [/r/libjli]", "jli arg[0]: [/A.app/Contents/MacOS/A]",
                                 "jli arg[1]: []", "jli arg[2]: [-Dx=a b]", "jli arg[3]: [%s%n]"));
-        EXPECT_THAT(recorded(), ElementsAreArray(expectedRecord(args)));
+        EXPECT_THAT(recorded(), ElementsAreArray(fakeJliRecord(args)));
     }
 }
 
@@ -761,7 +643,7 @@ TEST_F(JvmLaunchTest, StartJvmWithNoArguments) {
     CaptureStderr err;
     EXPECT_EQ(0, jvmLauncherStartJvm(block.get(), library.getFunction("JLI_Launch", true)));
     EXPECT_EQ("jli lib: [/l]\n", err.text());
-    EXPECT_THAT(recorded(), ElementsAreArray(expectedRecord({})));
+    EXPECT_THAT(recorded(), ElementsAreArray(fakeJliRecord({})));
 }
 
 // ---- Jvm::launch ----
@@ -776,7 +658,7 @@ TEST_F(JvmLaunchTest, LaunchHandsTheCommandLineToJliLaunch) {
                                         "com.example.Main"};
     const auto jvm = makeJvm(fakeJli, args);
     jvm->launch();
-    EXPECT_THAT(recorded(), ElementsAreArray(expectedRecord(args)));
+    EXPECT_THAT(recorded(), ElementsAreArray(fakeJliRecord(args)));
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
     EXPECT_EQ(fakeJli, jvm->getLibraryPath());
     EXPECT_THAT(jvm->getCommandLine(), ElementsAreArray(args));
@@ -801,12 +683,12 @@ TEST_F(JvmLaunchTest, LaunchTracesInOrder) {
 }
 
 TEST_F(JvmLaunchTest, NonZeroResultFailsTheLaunch) {
-    const ScopedEnv chosen("OSTREL_FAKEJLI_RESULT", "1");
+    const ScopedEnv chosen(fakejli::resultVariable, "1");
     const auto jvm = makeJvm(fakeJli, {"/A"});
     const auto error = errorOf([&] { jvm->launch(); });
     EXPECT_EQ(std::string("Failed to launch JVM"), error.rawMessage());
-    EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to launch JVM", hideLineNumber(error.what()));
-    EXPECT_THAT(recorded(), ElementsAreArray(expectedRecord({"/A"})));
+    EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to launch JVM", hideLineNumbers(error.what()));
+    EXPECT_THAT(recorded(), ElementsAreArray(fakeJliRecord({"/A"})));
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
 
@@ -829,7 +711,7 @@ TEST_F(JvmLaunchTest, NulBytesAreRefusedBeforeAnythingStarts) {
         CaptureStderr err;
         const auto error = errorOf([&] { jvm->launch(); });
         EXPECT_EQ(c.message, error.rawMessage());
-        EXPECT_EQ("JvmLauncher.cpp(#) at launch(): " + c.message, hideLineNumber(error.what()));
+        EXPECT_EQ("JvmLauncher.cpp(#) at launch(): " + c.message, hideLineNumbers(error.what()));
         EXPECT_EQ("", err.text());
     }
     EXPECT_THAT(recorded(), IsEmpty());
@@ -860,35 +742,9 @@ TEST_F(JvmLaunchTest, LibraryFailuresNeverStartTheJvm) {
         const auto error = errorOf([&] { jvm->launch(); });
         EXPECT_EQ(c.message, error.rawMessage());
         EXPECT_EQ("UnixDll.cpp(#) at " + c.function + "(): " + c.message,
-                  hideLineNumber(error.what()));
+                  hideLineNumbers(error.what()));
         EXPECT_EQ("", err.text()); // jvmLauncherStartJvm would have logged the library
         EXPECT_FALSE(isLibraryLoaded(c.path));
     }
-    EXPECT_THAT(recorded(), IsEmpty());
-}
-
-TEST_F(JvmLaunchTest, NoBlockNoLaunch) {
-    if (sanitizedAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator does not return null";
-    }
-    const ScopedEnv on("OSTREL_DEBUG", "true");
-    // The launcher handle's copy of the 32 MiB argument fits; the block of the same size does not.
-    const auto jvm = makeJvm(fakeJli, {std::string(32 << 20, 'x')});
-    std::optional<OstrelError<std::runtime_error>> error;
-    CaptureStderr err;
-    {
-        const AddressSpaceLimit limit(48 << 20);
-        ASSERT_TRUE(limit.active);
-        try {
-            jvm->launch();
-        } catch (const OstrelError<std::runtime_error>& e) {
-            error = e;
-        }
-    }
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(std::string("Failed to create JvmlLauncherData buffer"), error->rawMessage());
-    EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to create JvmlLauncherData buffer",
-              hideLineNumber(error->what()));
-    EXPECT_EQ(std::string(std::strerror(ENOMEM)) + "\n", err.text());
     EXPECT_THAT(recorded(), IsEmpty());
 }

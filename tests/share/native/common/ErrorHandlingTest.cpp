@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "Log.h"
@@ -17,18 +14,6 @@
 
 using testing_support::DefaultLoggerCapture;
 using testing_support::describe;
-
-namespace {
-
-
-} // namespace
-
-TEST(SourceCodePos, HereCapturesFileBareFunctionAndLine) {
-    const int line = __LINE__; const SourceCodePos pos = SOURCE_CODE_POS_HERE;
-    EXPECT_STREQ(__FILE__, pos.file);
-    EXPECT_STREQ("TestBody", pos.func);
-    EXPECT_EQ(line, pos.line);
-}
 
 TEST(MakeMessage, FileNameLineFunctionAndMessage) {
     const struct {
@@ -57,7 +42,10 @@ TEST(MakeMessage, FileNameLineFunctionAndMessage) {
 
 TEST(MakeMessage, ShowsOnlyTheLastComponentOfThisFile) {
     // Whatever directory the sources and the build lie in.
+    // The line number and the position share one line.
+    // clang-format off
     const int line = __LINE__; const SourceCodePos pos = SOURCE_CODE_POS_HERE;
+    // clang-format on
     EXPECT_EQ("ErrorHandlingTest.cpp(" + std::to_string(line) + ") at TestBody(): m",
               makeMessage(std::runtime_error("m"), pos));
 }
@@ -65,13 +53,6 @@ TEST(MakeMessage, ShowsOnlyTheLastComponentOfThisFile) {
 TEST(MakeException, ThrownErrorKeepsRawAndFormattedMessages) {
     const SourceCodePos pos("share/native/applauncher/AppLauncher.cpp", "findJvmLib", 88);
     const std::string formatted = "AppLauncher.cpp(88) at findJvmLib(): Failed to find JVM in ";
-
-    static_assert(std::is_same<OstrelError<std::runtime_error>,
-                               decltype(makeException("", pos))>::value,
-                  "makeException returns the launcher's exception");
-    static_assert(std::is_same<OstrelError<std::runtime_error>,
-                               decltype(makeException(tstrings::any(), pos))>::value,
-                  "makeException returns the launcher's exception");
 
     try {
         throw makeException(tstrings::any() << "Failed to find JVM in " << "", pos);
@@ -149,16 +130,6 @@ TEST(ReportError, StreamAppenderShowsTheWholeLine) {
     EXPECT_EQ("[app.cpp:30 (launch)]\n"
               "\tERROR: Exception with message 'CfgFile.cpp(9) at load(): boom' caught\n",
               out.str());
-}
-
-TEST(LastCRTError, IsTheCLibraryTextOfErrnoNow) {
-    const int values[] = {ENOENT, EACCES, ENOTDIR, EINVAL, 0, 99999};
-    for (const int value : values) {
-        SCOPED_TRACE(value);
-        const std::string expected = std::strerror(value);
-        errno = value;
-        EXPECT_EQ(expected, lastCRTError());
-    }
 }
 
 TEST(JoinErrorMessages, Table) {

@@ -19,7 +19,6 @@ using testing_support::RecordingLogAppender;
 
 namespace {
 
-
 /// Records its name in a shared list for every event, to show the order in which appenders run.
 class TaggingAppender : public LogAppender {
 public:
@@ -322,11 +321,17 @@ TEST(LogStatement, ComposesOnlyWhenTheLevelIsAccepted) {
     EXPECT_EQ(0, counted.writes);
     EXPECT_TRUE(capture.events().empty());
 
+    // The line number and the log call share one line.
+    // clang-format off
     const int warningLine = __LINE__; LOG_WARNING("value " << counted << " and " << 42);
+    // clang-format on
     EXPECT_EQ(1, counted.writes);
 
     logger.setLogLevel(Logger::TRACE);
+    // The line number and the log call share one line.
+    // clang-format off
     const int traceLine = __LINE__; LOG_TRACE(counted);
+    // clang-format on
     EXPECT_EQ(2, counted.writes);
 
     EXPECT_EQ((std::vector<std::string>{

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "ErrorHandling.h"
+#include "ErrorPosition.h"
 #include "Log.h"
 #include "TestSupport.h"
 
 using testing_support::CaptureStderr;
+using testing_support::hideLineNumbers;
 using testing_support::ScopedEnv;
 using testing_support::lines;
 
@@ -48,23 +50,6 @@ void throwsBadAlloc() {
 }
 void throwsInvalidArgument() {
     throw std::invalid_argument("not a runtime_error");
-}
-
-// "[LEVEL] file:123: text" -> "[LEVEL] file:#: text": line numbers of app.cpp are its own
-// business, everything else of a line is checked exactly.
-std::string hideLine(const std::string& line) {
-    const std::string::size_type colon = line.find(':');
-    if (line.empty() || line[0] != '[' || colon == std::string::npos) {
-        return line;
-    }
-    std::string::size_type end = colon + 1;
-    while (end < line.size() && line[end] >= '0' && line[end] <= '9') {
-        ++end;
-    }
-    if (end == colon + 1 || end >= line.size() || line[end] != ':') {
-        return line;
-    }
-    return line.substr(0, colon + 1) + "#" + line.substr(end);
 }
 
 // The wrapper's first line, "[TRACE] app.cpp:<N>: Entering launch"; returns N.
@@ -116,7 +101,7 @@ TEST(appLaunch, StepThatReturnsIsTracedFromFirstToLastLine) {
     ASSERT_FALSE(enteredAt.empty()) << run.text;
     ASSERT_EQ(3u, out.size()) << run.text;
     // Inside the step only the standard appender listens: no last-error line.
-    EXPECT_EQ("[TRACE] appTest.cpp:#: inside step 7", hideLine(out[1]));
+    EXPECT_EQ("[TRACE] appTest.cpp:#: inside step 7", hideLineNumbers(out[1]));
     EXPECT_EQ(exitLine(enteredAt), out[2]);
 }
 
@@ -128,10 +113,15 @@ TEST(appLaunch, LauncherErrorWithLoggingShowsReportThenBareMessage) {
     const std::string enteredAt = enteredLine(out);
     ASSERT_FALSE(enteredAt.empty()) << run.text;
     ASSERT_EQ(4u, out.size()) << run.text;
+    // The report names the throw position, which thrownAt recorded.
     const std::string formatted =
         makeMessage(std::runtime_error(launcherErrorText), thrownAt);
-    EXPECT_EQ("[ERROR] app.cpp:#: Exception with message '" + formatted + "' caught",
-              hideLine(out[1]));
+    EXPECT_EQ("[ERROR] app.cpp:#: Exception with message '" + hideLineNumbers(formatted) +
+                  "' caught",
+              hideLineNumbers(out[1]));
+    EXPECT_NE(std::string::npos,
+              out[1].find("appTest.cpp(" + std::to_string(thrownAt.line) + ") at "))
+        << out[1];
     EXPECT_EQ(launcherErrorText, out[2]);
     EXPECT_EQ(exitLine(enteredAt), out[3]);
 }
@@ -173,7 +163,7 @@ TEST(appLaunch, PlainRuntimeErrorShowsTheSystemErrorText) {
         ASSERT_EQ(4u, out.size()) << run.text;
         // A plain runtime_error has no position: its text is reported bare.
         EXPECT_EQ("[ERROR] app.cpp:#: Exception with message 'plain failure' caught",
-                  hideLine(out[1]));
+                  hideLineNumbers(out[1]));
         EXPECT_EQ(std::strerror(EACCES), out[2]);
         EXPECT_EQ(exitLine(enteredAt), out[3]);
     }
@@ -201,7 +191,7 @@ TEST(appLaunch, ForeignExceptionIsAnUnknownError) {
             const std::vector<std::string> out = lines(run.text);
             const std::string enteredAt = enteredLine(out);
             ASSERT_EQ(4u, out.size()) << run.text;
-            EXPECT_EQ("[ERROR] app.cpp:#: Unknown exception caught", hideLine(out[1]));
+            EXPECT_EQ("[ERROR] app.cpp:#: Unknown exception caught", hideLineNumbers(out[1]));
             EXPECT_EQ("Unknown error", out[2]);
             EXPECT_EQ(exitLine(enteredAt), out[3]);
         }
@@ -248,7 +238,7 @@ TEST(appLaunch, EachCallChoosesItsOutputAgainAndLeavesItInPlace) {
         // The standard appender stays, without the last-error appender of the report.
         CaptureStderr after;
         LOG_TRACE("after the launch");
-        EXPECT_EQ("[TRACE] appTest.cpp:#: after the launch\n", hideLine(after.text()));
+        EXPECT_EQ("[TRACE] appTest.cpp:#: after the launch\n", hideLineNumbers(after.text()));
     }
 }
 

@@ -51,7 +51,7 @@ ChildProcess quiet(ChildProcess process) {
 /// A reduced runtime of java.base made by this JDK's jlink as `ostrel bundle` makes one, built
 /// once into the build tree; later runs and parallel tests find it there.
 std::string sharedRuntime(const Jdk& jdk) {
-    const std::string cache = testing_support::testBinaryDir() + "/runtime-cache/" +
+    const std::string cache = std::string(OSTREL_TEST_BINARY_DIR) + "/runtime-cache/" +
                               std::to_string(jdk.feature) + "-" +
                               std::to_string(std::hash<std::string>()(jdk.home));
     if (fs::exists(cache + "/release")) {

@@ -3,4 +3,5 @@
 add_dependencies(ostrel-tests ostrel ostrel-launcher)
 target_compile_definitions(ostrel-tests PRIVATE
     OSTREL_TOOL="$<TARGET_FILE:ostrel>"
+    OSTREL_TEST_BINARY_DIR="$<TARGET_FILE_DIR:ostrel-tests>"
     OSTREL_MINIMUM_SYSTEM_VERSION="${CMAKE_OSX_DEPLOYMENT_TARGET}")

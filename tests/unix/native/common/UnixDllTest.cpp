@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 
 using testing_support::errorOf;
-using testing_support::hideLineNumber;
+using testing_support::hideLineNumbers;
 using testing_support::isLibraryLoaded;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -18,7 +18,6 @@ using testing_support::writeFile;
 namespace {
 
 const std::string fakeJli = OSTREL_FAKEJLI;
-
 
 } // namespace
 
@@ -48,7 +47,7 @@ TEST(UnixDll, MissingNameIsNullOnlyWhenAllowed) {
                                  testing_support::dlsymErrorText(fakeJli, "noSuchFunction");
     const auto error = errorOf([&] { dll.getFunction("noSuchFunction", true); });
     EXPECT_EQ(expected, error.rawMessage());
-    EXPECT_EQ("UnixDll.cpp(#) at getFunction(): " + expected, hideLineNumber(error.what()));
+    EXPECT_EQ("UnixDll.cpp(#) at getFunction(): " + expected, hideLineNumbers(error.what()));
 
     void* fn = &fn;
     const auto viaTemplate = errorOf([&] { dll.getFunction(tstrings::any("noSuchFunction"), fn); });
@@ -67,7 +66,7 @@ TEST(UnixDll, OpenFailuresCarryTheLoaderText) {
             "dlopen(" + path + ") failed. Error: " + testing_support::dlopenErrorText(path);
         const auto error = errorOf([&] { Dll dll{tstrings::any(path)}; });
         EXPECT_EQ(expected, error.rawMessage());
-        EXPECT_EQ("UnixDll.cpp(#) at loadLibrary(): " + expected, hideLineNumber(error.what()));
+        EXPECT_EQ("UnixDll.cpp(#) at loadLibrary(): " + expected, hideLineNumbers(error.what()));
     }
 }
 
@@ -85,6 +84,7 @@ TEST(UnixDll, CopyHoldsItsOwnHandle) {
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
 
+// The system's dlclose crashes on a null handle (glibc's does): only the check keeps it away.
 TEST(UnixDll, FreeLibraryIgnoresNull) {
     Dll::freeLibrary(nullptr);
 }

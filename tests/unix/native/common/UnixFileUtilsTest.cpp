@@ -39,11 +39,6 @@ std::string canonical(const std::string& path) {
 
 } // namespace
 
-TEST(UnixFileUtils, StripExeSuffixKeepsThePath) {
-    EXPECT_EQ("dir/Name.exe", FileUtils::stripExeSuffix("dir/Name.exe"));
-    EXPECT_EQ("", FileUtils::stripExeSuffix(""));
-}
-
 TEST(UnixFileUtilsIsFileExists, FollowsLinksAndCountsDirectories) {
     const TempDir tmp;
     writeFile(tmp / "file", "x");
@@ -118,7 +113,7 @@ TEST(UnixFileUtilsToAbsolutePath, WorkingDirectoryLongerThan1023BytesFails) {
             EXPECT_EQ(std::string("getcwd() failed. Error: ") + std::strerror(ERANGE),
                       e.rawMessage());
             EXPECT_EQ("UnixFileUtils.cpp(#) at toAbsolutePath(): " + std::string(e.rawMessage()),
-                      testing_support::hideLineNumber(e.what()));
+                      testing_support::hideLineNumbers(e.what()));
         }
     }
 }

@@ -25,7 +25,7 @@ TEST(UnixSysInfoEnv, UnsetVariable) {
         EXPECT_STREQ("getenv(OSTREL_SYSINFO_TEST_VARIABLE) failed. Variable not set",
                      e.rawMessage());
         EXPECT_EQ("UnixSysInfo.cpp(#) at getEnvVariable(): " + std::string(e.rawMessage()),
-                  testing_support::hideLineNumber(e.what()));
+                  testing_support::hideLineNumbers(e.what()));
     }
 }
 
