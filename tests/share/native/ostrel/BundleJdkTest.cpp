@@ -15,13 +15,12 @@
 
 #include "ChildProcess.h"
 #include "JavaRuntime.h"
-#include "Jdks.h"
+#include "Jdk.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
 using testing_support::ChildProcess;
-using testing_support::Jdk;
 using testing_support::ProcessResult;
 using testing_support::TempDir;
 using testing_support::describe;
@@ -33,6 +32,11 @@ using testing_support::writeFile;
 namespace {
 
 using Strings = std::vector<std::string>;
+
+struct Jdk {
+    std::string home;
+    int feature = 0;
+};
 
 /// A run untouched by the JVM option variables of the environment, without the sanitizer's
 /// leak check (the JVM's threads still run at exit).
@@ -81,12 +85,9 @@ std::string sharedRuntime(const Jdk& jdk) {
 class BundleJdk : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        const std::vector<Jdk> jdks = testing_support::installedJdks();
-        if (GetParam() == 0) {
-            jdk = jdks.empty() ? Jdk() : jdks.front();
-        } else {
-            jdk = testing_support::jdkOfFeature(GetParam());
-        }
+        jdk.home = GetParam() == 0 ? testing_support::findJdk()
+                                   : testing_support::findJdk(GetParam());
+        jdk.feature = testing_support::jdkFeatureRelease(jdk.home);
         if (jdk.home.empty()) {
             GTEST_SKIP() << (GetParam() == 0 ? std::string("no JDK found: set JAVA_HOME or put "
                                                            "javac on PATH")
