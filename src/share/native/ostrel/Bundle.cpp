@@ -116,7 +116,8 @@ public:
         }
         // ':' separates path entries and '$' starts the launcher's macros.
         if (file.name.find_first_of(":$") != std::string::npos) {
-            throw UsageError(option + " '" + source + "': a name with ':' or '$' cannot go "
+            throw UsageError(option + " '" + source +
+                             "': a name with ':' or '$' cannot go "
                              "into the configuration; rename it");
         }
         const auto previous = taken.find(file.name);
@@ -128,8 +129,8 @@ public:
         const fs::path real = fs::canonical(source, error);
         const auto mismatch = std::mismatch(real.begin(), real.end(), dest.begin(), dest.end());
         if (!error && fs::is_directory(real, error) && mismatch.first == real.end()) {
-            throw UsageError(option + " '" + source + "' holds the destination " +
-                             dest.string() + ": give another --dest");
+            throw UsageError(option + " '" + source + "' holds the destination " + dest.string() +
+                             ": give another --dest");
         }
         taken[file.name] = option + " '" + source + "'";
         files.push_back(file);
@@ -153,8 +154,7 @@ void linkLibrary(const std::string& target, const std::string& link) {
     std::error_code error;
     fs::create_symlink(target, link, error);
     if (error) {
-        throw std::runtime_error("cannot link " + link + " to " + target + ": " +
-                                 error.message());
+        throw std::runtime_error("cannot link " + link + " to " + target + ": " + error.message());
     }
 }
 
@@ -421,8 +421,8 @@ void commitBundle(BundleBuild& build) {
         old = build.staging + "/replaced";
         fs::rename(build.destination, old, error);
         if (error) {
-            throw std::runtime_error("cannot move the old " + build.destination + " aside: " +
-                                     error.message());
+            throw std::runtime_error("cannot move the old " + build.destination +
+                                     " aside: " + error.message());
         }
     }
     fs::rename(build.bundle(), build.destination, error);
@@ -456,8 +456,8 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
         step(build);
     }
     if (!options.sign.empty()) {
-        signBundle(build.bundle(), options.name, options.sign, options.entitlements,
-                   build.staging, progress);
+        signBundle(build.bundle(), options.name, options.sign, options.entitlements, build.staging,
+                   progress);
     }
     commitBundle(build);
     return build.destination;

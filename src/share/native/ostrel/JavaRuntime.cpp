@@ -30,8 +30,8 @@ std::string readText(const std::string& path) {
 Process jdkTool(const JavaRuntime& jdk, const std::string& name) {
     Process process(jdk.tool(name));
     process.argv0(name).timeout(600);
-    for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS",
-                                 "CLASSPATH"}) {
+    for (const char* variable :
+         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         process.unsetEnv(variable);
     }
     return process;
@@ -234,7 +234,7 @@ std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
     for (const std::string& module : modules) {
         list += (list.empty() ? "" : ",") + module;
     }
-    std::vector<std::string> arguments = {"--add-modules", list,          "--strip-debug",
+    std::vector<std::string> arguments = {"--add-modules", list, "--strip-debug",
                                           "--no-header-files", "--no-man-pages"};
     // The runtime's own class-data archive: without it a reduced runtime starts slower than
     // the JDK it came from.

@@ -46,16 +46,14 @@ bool isMachO(const std::string& path) {
     case 0xfeedfaceUL:
     case 0xfeedfacfUL:
     case 0xcefaedfeUL:
-    case 0xcffaedfeUL:
-        return true;
+    case 0xcffaedfeUL: return true;
     case 0xcafebabeUL: {
         // A universal binary counts its architectures here; a class file has its version,
         // 45 or more.
         const unsigned long count = word(4);
         return count > 0 && count < 45;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

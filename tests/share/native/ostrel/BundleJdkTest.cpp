@@ -41,8 +41,8 @@ struct Jdk {
 /// A run untouched by the JVM option variables of the environment, without the sanitizer's
 /// leak check (the JVM's threads still run at exit).
 ChildProcess quiet(ChildProcess process) {
-    for (const char* name : {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
-                             "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
+    for (const char* name :
+         {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         process.unsetEnv(name);
     }
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
@@ -108,8 +108,8 @@ protected:
     }
 
     /// Compiles sources (file name, text) into tmp/<classes>.
-    void compile(const std::string& classes, const std::vector<std::pair<std::string,
-                                                                         std::string>>& sources,
+    void compile(const std::string& classes,
+                 const std::vector<std::pair<std::string, std::string>>& sources,
                  Strings options = {}) const {
         Strings argv = {"-d", tmp / classes};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -166,16 +166,15 @@ TEST_P(BundleJdk, SampleApplicationWithAReducedRuntimeRunsAnywhere) {
     const std::string moved = fs::canonical(tmp / "moved/Hello.app").string();
     makeDirs(tmp / "links");
     fs::create_symlink("../moved/Hello.app/Contents/MacOS/Hello", tmp / "links/Hello");
-    for (const std::string& launcher :
-         {moved + "/Contents/MacOS/Hello", tmp / "links/Hello"}) {
+    for (const std::string& launcher : {moved + "/Contents/MacOS/Hello", tmp / "links/Hello"}) {
         SCOPED_TRACE(launcher);
         const ProcessResult result = launch(launcher, {"one", "two words"});
         ASSERT_EQ(0, result.exitStatus) << describe(result);
         EXPECT_EQ("", result.err);
         const Strings printed = lines(result.out);
         ASSERT_EQ(9u, printed.size()) << result.out;
-        EXPECT_EQ((Strings{"Hello from a bundled Java application", "arguments: 2",
-                           "arg[0]: one", "arg[1]: two words"}),
+        EXPECT_EQ((Strings{"Hello from a bundled Java application", "arguments: 2", "arg[0]: one",
+                           "arg[1]: two words"}),
                   Strings(printed.begin(), printed.begin() + 4));
         EXPECT_EQ("hello.greeting: Hello there", printed[5]);
         EXPECT_EQ("java.home: " + moved + "/Contents/runtime/Contents/Home", printed[7]);
@@ -202,13 +201,12 @@ TEST_P(BundleJdk, ModularApplicationOnTwoModulePathEntries) {
     makeDirs(tmp / "mods");
     run("jar", {"--create", "--file", tmp / "app.jar", "-C", tmp / "modules/app", "."});
     run("jar", {"--create", "--file", tmp / "mods/lib.jar", "-C", tmp / "modules/lib", "."});
-    const std::string app = bundle({"--runtime", jdk.home, "--module-path", tmp / "app.jar",
-                                    "--module-path", tmp / "mods", "--main-module",
-                                    "app/app.Main"});
+    const std::string app =
+        bundle({"--runtime", jdk.home, "--module-path", tmp / "app.jar", "--module-path",
+                tmp / "mods", "--main-module", "app/app.Main"});
     ASSERT_FALSE(app.empty());
-    EXPECT_NE(std::string::npos,
-              readFile(app + "/Contents/app/Hello.cfg")
-                  .find("\napp.modulepath=$APPDIR/app.jar:$APPDIR/mods\n"));
+    EXPECT_NE(std::string::npos, readFile(app + "/Contents/app/Hello.cfg")
+                                     .find("\napp.modulepath=$APPDIR/app.jar:$APPDIR/mods\n"));
     // The JDK's modules that the two need, and not the application's own.
     std::string modules;
     const std::string release = app + "/Contents/runtime/Contents/Home/release";
@@ -235,8 +233,8 @@ TEST_P(BundleJdk, MainJarWhoseManifestNamesTheMainClassAndItsClassPath) {
     run("jar", {"--create", "--file", tmp / "dep.jar", "-C", tmp / "classes", "Dep.class"});
     const std::string runtime = sharedRuntime(jdk);
     ASSERT_FALSE(runtime.empty());
-    const std::string app = bundle({"--runtime", runtime, "--main-jar", tmp / "main.jar",
-                                    "--input", tmp / "dep.jar"});
+    const std::string app =
+        bundle({"--runtime", runtime, "--main-jar", tmp / "main.jar", "--input", tmp / "dep.jar"});
     ASSERT_FALSE(app.empty());
 
     const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {});

@@ -98,9 +98,8 @@ public:
 
     /// The options of a complete call; a test adds to them or replaces some.
     Strings complete() const {
-        return {"--launcher", launcher(),      "--name",       "Hello",
-                "--runtime",  runtime(),       "--dest",       tmp / "out",
-                "--input",    tmp / "classes", "--main-class", "Hello"};
+        return {"--launcher", launcher(),  "--name",  "Hello",         "--runtime",    runtime(),
+                "--dest",     tmp / "out", "--input", tmp / "classes", "--main-class", "Hello"};
     }
 
     Outcome run(const Strings& options) const {
@@ -155,25 +154,32 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
     writeFile(tmp / "mods/m2.jar", "module 2");
     writeFile(tmp / "splash.png", "png");
     writeFile(tmp / "Hello.icns", "icns");
-    const Strings options = with(
-        without(complete(), "--main-class"),
-        {"--input", tmp / "extra.jar", "--input", tmp / "lib/", "--module-path", tmp / "m1.jar",
-         "--module-path", tmp / "mods", "--main-module", "app/com.example.Main", "--splash",
-         tmp / "splash.png", "--icon", tmp / "Hello.icns", "--version", "2.10.3", "--identifier",
-         "com.example.hello", "--java-option", "-Xmx64m", "--java-option", "-Dk=a b=c", "--arg",
-         "", "--arg", "two words"});
+    const Strings options =
+        with(without(complete(), "--main-class"), {"--input",       tmp / "extra.jar",
+                                                   "--input",       tmp / "lib/",
+                                                   "--module-path", tmp / "m1.jar",
+                                                   "--module-path", tmp / "mods",
+                                                   "--main-module", "app/com.example.Main",
+                                                   "--splash",      tmp / "splash.png",
+                                                   "--icon",        tmp / "Hello.icns",
+                                                   "--version",     "2.10.3",
+                                                   "--identifier",  "com.example.hello",
+                                                   "--java-option", "-Xmx64m",
+                                                   "--java-option", "-Dk=a b=c",
+                                                   "--arg",         "",
+                                                   "--arg",         "two words"});
     const Outcome outcome = run(options);
 
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(bundle() + "\n", outcome.out);
     EXPECT_EQ("copying the launcher and 6 application files\n"
-              "copying the runtime " + fs::canonical(runtime()).string() + "\n",
+              "copying the runtime " +
+                  fs::canonical(runtime()).string() + "\n",
               outcome.err);
     EXPECT_EQ((Strings{"Hello.app"}), entries(tmp / "out")) << "no staging directory is left";
     EXPECT_EQ((Strings{"Info.plist", "MacOS", "PkgInfo", "Resources", "app", "runtime"}),
               entries(bundle() + "/Contents"));
-    EXPECT_EQ((Strings{"Hello.cfg", "classes", "extra.jar", "lib", "m1.jar", "mods",
-                       "splash.png"}),
+    EXPECT_EQ((Strings{"Hello.cfg", "classes", "extra.jar", "lib", "m1.jar", "mods", "splash.png"}),
               entries(bundle() + "/Contents/app"));
 
     const std::string executable = bundle() + "/Contents/MacOS/Hello";
@@ -231,9 +237,8 @@ TEST_F(Bundle, EscapesTheNameInInfoPlistAndDerivesTheIdentifierFromIt) {
     if (plist.empty()) {
         GTEST_SKIP() << "no python3 to read Info.plist with";
     }
-    EXPECT_NE(std::string::npos,
-              plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's "
-                         "\\u00e9\\ud83d\\udc26\""))
+    EXPECT_NE(std::string::npos, plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's "
+                                            "\\u00e9\\ud83d\\udc26\""))
         << plist;
     EXPECT_NE(std::string::npos,
               plist.find("\"CFBundleIdentifier\": \"app.ostrel.R-D---Tool---it-s-------\""))
@@ -267,9 +272,8 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
     // A macOS runtime's library finds its home from the path it was loaded by: the home itself
     // is linked.
     writeFile(tmp / "Some.jdk/Contents/Home/lib/libjli.dylib", "jli");
-    const Outcome mac =
-        run(with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime",
-                                                                        "--force"}));
+    const Outcome mac = run(
+        with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
     ASSERT_EQ(0, mac.status) << mac.err;
     EXPECT_EQ("copying the launcher and 1 application file\nlinking the runtime " +
                   fs::canonical(tmp / "Some.jdk/Contents/Home").string() + "\n",
@@ -283,8 +287,7 @@ TEST_F(Bundle, ReplacesAnExistingBundleOnlyWhenForced) {
 
     const Outcome refused = run(complete());
     EXPECT_EQ(2, refused.status);
-    EXPECT_EQ("ostrel bundle: '" + bundle() + "' exists: add --force to replace it\n",
-              refused.err);
+    EXPECT_EQ("ostrel bundle: '" + bundle() + "' exists: add --force to replace it\n", refused.err);
     EXPECT_EQ("old", readFile(bundle() + "/Contents/app/old"));
 
     const Outcome forced = run(with(complete(), {"--force"}));
@@ -355,12 +358,17 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         return [text](const Bundle&) { return std::string(text); };
     };
     const Case cases[] = {
-        {"unknown option", [](const Bundle& t) { return with(t.complete(), {"--mian", "x"}); },
+        {"unknown option",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--mian", "x"});
+         },
          fixed("unknown option '--mian': see 'ostrel bundle --help'")},
         {"option without its value", [](const Bundle& t) { return with(t.complete(), {"--arg"}); },
          fixed("--arg needs a value: see 'ostrel bundle --help'")},
         {"single option twice",
-         [](const Bundle& t) { return with(t.complete(), {"--name", "Other"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--name", "Other"});
+         },
          fixed("--name given twice: give it once")},
         {"no name", [](const Bundle& t) { return without(t.complete(), "--name"); },
          fixed("missing --name NAME: the application's name, as in NAME.app")},
@@ -372,7 +380,11 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) { return withValue(t.complete(), "--name", "Caf\xe9"); },
          fixed("--name must be UTF-8 text: Info.plist holds it")},
         {"name with an overlong UTF-8 form",
-         [](const Bundle& t) { return withValue(t.complete(), "--name", "a\xc0\xaf" "b"); },
+         [](const Bundle& t) {
+             return withValue(t.complete(), "--name",
+                              "a\xc0\xaf"
+                              "b");
+         },
          fixed("--name must be UTF-8 text: Info.plist holds it")},
         {"name with a UTF-8 surrogate",
          [](const Bundle& t) { return withValue(t.complete(), "--name", "\xed\xa0\x80"); },
@@ -385,11 +397,15 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         {"nothing to start", [](const Bundle& t) { return without(t.complete(), "--main-class"); },
          fixed("missing --main-class, --main-jar or --main-module: nothing to start")},
         {"main class and main jar",
-         [](const Bundle& t) { return with(t.complete(), {"--main-jar", t.tmp / "a.jar"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--main-jar", t.tmp / "a.jar"});
+         },
          fixed("--main-class cannot be used with --main-jar: the jar's manifest names the main "
                "class (or put the jar on the class path with --input)")},
         {"main class and main module",
-         [](const Bundle& t) { return with(t.complete(), {"--main-module", "app"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--main-module", "app"});
+         },
          fixed("--main-class cannot be used with --main-module: give --main-module app/Hello")},
         {"main jar and main module",
          [](const Bundle& t) {
@@ -399,47 +415,71 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          fixed("--main-jar cannot be used with --main-module: put the jar on the module path "
                "with --module-path")},
         {"value with a line break",
-         [](const Bundle& t) { return with(t.complete(), {"--java-option", "-Da=1\n-Db=2"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", "-Da=1\n-Db=2"});
+         },
          fixed("--java-option must not contain a line break: give each value as an option of "
                "its own")},
         {"value with a carriage return",
-         [](const Bundle& t) { return with(t.complete(), {"--arg", "a\r"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--arg", "a\r"});
+         },
          fixed("--arg must not contain a line break: give each value as an option of its own")},
         {"identifier of the wrong form",
-         [](const Bundle& t) { return with(t.complete(), {"--identifier", "com..example"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--identifier", "com..example"});
+         },
          fixed("--identifier 'com..example' must be period-separated parts of A-Z a-z 0-9 and "
                "'-', for example com.example.Hello")},
         {"identifier with a space",
-         [](const Bundle& t) { return with(t.complete(), {"--identifier", "com.my app"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--identifier", "com.my app"});
+         },
          fixed("--identifier 'com.my app' must be period-separated parts of A-Z a-z 0-9 and "
                "'-', for example com.example.Hello")},
         {"version with four parts",
-         [](const Bundle& t) { return with(t.complete(), {"--version", "1.2.3.4"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1.2.3.4"});
+         },
          fixed("--version '1.2.3.4' must be one to three period-separated integers, for "
                "example 1.2.3")},
         {"version with a letter",
-         [](const Bundle& t) { return with(t.complete(), {"--version", "1.0b"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1.0b"});
+         },
          fixed("--version '1.0b' must be one to three period-separated integers, for example "
                "1.2.3")},
         {"version with an empty part",
-         [](const Bundle& t) { return with(t.complete(), {"--version", "1..2"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1..2"});
+         },
          fixed("--version '1..2' must be one to three period-separated integers, for example "
                "1.2.3")},
         {"icon not icns",
-         [](const Bundle& t) { return with(t.complete(), {"--icon", "icon.png"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--icon", "icon.png"});
+         },
          fixed("--icon 'icon.png' is not an .icns file: convert the image with iconutil on "
                "macOS")},
         {"icon missing",
-         [](const Bundle& t) { return with(t.complete(), {"--icon", t.tmp / "none.icns"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--icon", t.tmp / "none.icns"});
+         },
          [](const Bundle& t) { return "--icon '" + (t.tmp / "none.icns") + "' not found"; }},
         {"splash missing",
-         [](const Bundle& t) { return with(t.complete(), {"--splash", t.tmp / "none.png"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--splash", t.tmp / "none.png"});
+         },
          [](const Bundle& t) { return "--splash '" + (t.tmp / "none.png") + "' not found"; }},
         {"input missing",
-         [](const Bundle& t) { return with(t.complete(), {"--input", t.tmp / "none"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--input", t.tmp / "none"});
+         },
          [](const Bundle& t) { return "--input '" + (t.tmp / "none") + "' not found"; }},
         {"module path entry missing",
-         [](const Bundle& t) { return with(t.complete(), {"--module-path", t.tmp / "none"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--module-path", t.tmp / "none"});
+         },
          [](const Bundle& t) { return "--module-path '" + (t.tmp / "none") + "' not found"; }},
         {"main jar missing",
          [](const Bundle& t) {
@@ -496,7 +536,9 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
                     "configuration; rename it";
          }},
         {"an input that holds the destination",
-         [](const Bundle& t) { return with(t.complete(), {"--input", t.tmp.path()}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--input", t.tmp.path()});
+         },
          [](const Bundle& t) {
              return "--input '" + t.tmp.path() + "' holds the destination " +
                     fs::canonical(t.tmp / "out").string() + ": give another --dest";
@@ -520,13 +562,17 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return "--launcher '" + (t.tmp / "plain") + "' is not an executable file";
          }},
         {"add-modules with a runtime that has no jlink",
-         [](const Bundle& t) { return with(t.complete(), {"--add-modules", "java.sql"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--add-modules", "java.sql"});
+         },
          [](const Bundle& t) {
              return "--add-modules needs a JDK with bin/jlink; '" +
                     fs::canonical(t.runtime()).string() + "' has none";
          }},
         {"add-modules with an empty name",
-         [](const Bundle& t) { return with(t.complete(), {"--add-modules", "java.sql,"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--add-modules", "java.sql,"});
+         },
          fixed("--add-modules 'java.sql,' has an empty module name: give M[,M...]")},
         {"add-modules with a linked runtime",
          [](const Bundle& t) {
@@ -535,19 +581,21 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          fixed("--add-modules cannot be used with --link-runtime: a linked runtime has all of "
                "the JDK's modules")},
         {"entitlements without signing",
-         [](const Bundle& t) { return with(t.complete(), {"--entitlements", "e.plist"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--entitlements", "e.plist"});
+         },
          fixed("--entitlements needs --sign IDENTITY")},
         {"signing a linked runtime",
-         [](const Bundle& t) { return with(t.complete(), {"--link-runtime", "--sign", "Me"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--link-runtime", "--sign", "Me"});
+         },
          fixed("--sign cannot be used with --link-runtime: a signed bundle holds its runtime")},
         {"an existing bundle",
          [](const Bundle& t) {
              makeDirs(t.bundle());
              return t.complete();
          },
-         [](const Bundle& t) {
-             return "'" + t.bundle() + "' exists: add --force to replace it";
-         }},
+         [](const Bundle& t) { return "'" + t.bundle() + "' exists: add --force to replace it"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -624,8 +672,8 @@ TEST_F(Bundle, HelpGoesToStandardOutput) {
 }
 
 TEST_F(Bundle, AStepBeforeSigningSeesTheStagedBundleAndMayRewriteItsConfiguration) {
-    const tool::BundleOptions options = tool::BundleOptions::parse(
-        with(complete(), {"--java-option", "-Xmx64m"}));
+    const tool::BundleOptions options =
+        tool::BundleOptions::parse(with(complete(), {"--java-option", "-Xmx64m"}));
     std::ostringstream progress;
     std::string staged;
     const tool::BundleStep training = [&](tool::BundleBuild& build) {
@@ -664,8 +712,7 @@ TEST_F(Bundle, TheBuiltToolLooksForTheLauncherBesideItself) {
     const ProcessResult alone = ChildProcess(tmp / "bin/ostrel").args(argv).run();
     EXPECT_EQ(2, alone.exitStatus) << describe(alone);
     EXPECT_EQ("ostrel bundle: no ostrel-launcher beside ostrel at '" +
-                  fs::canonical(tmp / "bin").string() +
-                  "/ostrel-launcher': give --launcher FILE\n",
+                  fs::canonical(tmp / "bin").string() + "/ostrel-launcher': give --launcher FILE\n",
               alone.err);
 
     fs::copy_file(launcher(), tmp / "bin/ostrel-launcher");

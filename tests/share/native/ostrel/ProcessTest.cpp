@@ -86,8 +86,9 @@ TEST(ProcessTest, RunCheckedThrowsWhatTheProgramSaid) {
         std::string what;
         std::string message;
     } cases[] = {
-        {"echo out; echo err >&2; exit 4", "", "sh -c 'echo out; echo err >&2; exit 4' failed "
-                                               "(exit status 4):\nerr"},
+        {"echo out; echo err >&2; exit 4", "",
+         "sh -c 'echo out; echo err >&2; exit 4' failed "
+         "(exit status 4):\nerr"},
         {"echo only out; exit 1", "the tool", "the tool failed (exit status 1):\nonly out"},
         {"exit 2", "the tool", "the tool failed (exit status 2)"},
     };
