@@ -168,8 +168,8 @@ void assembleRuntime(BundleBuild& build) {
     if (build.options.linkRuntime) {
         build.runtime = build.jdk;
         if (fs::path(build.jdk.library).filename() == "libjli.dylib") {
-            // A macOS runtime library takes its home from the path it was loaded by: the whole
-            // home is linked.
+            // The whole home is linked: the runtime library then finds the JDK beside it
+            // whether it resolves its own path through links or not.
             build.step("linking the runtime " + build.jdk.home);
             fs::create_directory_symlink(build.jdk.home, home, error);
             if (error) {

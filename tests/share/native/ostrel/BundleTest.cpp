@@ -269,8 +269,7 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
     EXPECT_EQ(fs::canonical(runtime() + "/lib/libjli.so"),
               fs::read_symlink(home() + "/lib/libjli.dylib"));
 
-    // A macOS runtime's library finds its home from the path it was loaded by: the home itself
-    // is linked.
+    // A macOS runtime is linked whole, so that its library finds the JDK however it looks.
     writeFile(tmp / "Some.jdk/Contents/Home/lib/libjli.dylib", "jli");
     const Outcome mac = run(
         with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
