@@ -103,10 +103,9 @@ void writeConfiguration(const std::string& path, const AppConfig& config) {
                                  e.what());
     }
     const CfgFile expected = expectedFile(config);
-    for (const auto& section : {SectionName::Application, SectionName::JavaOptions,
-                                SectionName::AppCDSJavaOptions,
-                                SectionName::AppCDSGenerateCacheJavaOptions,
-                                SectionName::ArgOptions}) {
+    for (const auto& section :
+         {SectionName::Application, SectionName::JavaOptions, SectionName::AppCDSJavaOptions,
+          SectionName::AppCDSGenerateCacheJavaOptions, SectionName::ArgOptions}) {
         if (!sameSection(loaded, expected, section)) {
             throw std::runtime_error("the launcher reads other values from " + path +
                                      " than were written, in [" + section.name() + "]");

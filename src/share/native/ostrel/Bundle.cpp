@@ -100,7 +100,8 @@ std::string defaultLauncher() {
 /// Registers each file that goes into Contents/app and refuses a second one of a name.
 class AppFiles {
 public:
-    AppFiles(const std::string& name, std::vector<AppFile>& files) : files(files) {
+    AppFiles(const std::string& name, const fs::path& dest, std::vector<AppFile>& files)
+        : dest(fs::weakly_canonical(dest)), files(files) {
         taken[name + ".cfg"] = "the configuration";
     }
 
@@ -115,7 +116,8 @@ public:
         }
         // ':' separates path entries and '$' starts the launcher's macros.
         if (file.name.find_first_of(":$") != std::string::npos) {
-            throw UsageError(option + " '" + source + "': a name with ':' or '$' cannot go "
+            throw UsageError(option + " '" + source +
+                             "': a name with ':' or '$' cannot go "
                              "into the configuration; rename it");
         }
         const auto previous = taken.find(file.name);
@@ -123,12 +125,20 @@ public:
             throw UsageError(option + " '" + source + "' would be copied to Contents/app/" +
                              file.name + ", which " + previous->second + " already takes");
         }
+        // A copy of a directory that holds the destination would take in the bundle itself.
+        const fs::path real = fs::canonical(source, error);
+        const auto mismatch = std::mismatch(real.begin(), real.end(), dest.begin(), dest.end());
+        if (!error && fs::is_directory(real, error) && mismatch.first == real.end()) {
+            throw UsageError(option + " '" + source + "' holds the destination " + dest.string() +
+                             ": give another --dest");
+        }
         taken[file.name] = option + " '" + source + "'";
         files.push_back(file);
         return files.back();
     }
 
 private:
+    fs::path dest;
     std::map<std::string, std::string> taken;
     std::vector<AppFile>& files;
 };
@@ -144,8 +154,7 @@ void linkLibrary(const std::string& target, const std::string& link) {
     std::error_code error;
     fs::create_symlink(target, link, error);
     if (error) {
-        throw std::runtime_error("cannot link " + link + " to " + target + ": " +
-                                 error.message());
+        throw std::runtime_error("cannot link " + link + " to " + target + ": " + error.message());
     }
 }
 
@@ -157,11 +166,23 @@ void assembleRuntime(BundleBuild& build) {
         throw std::runtime_error("cannot create " + home + ": " + error.message());
     }
     if (build.options.linkRuntime) {
-        // The runtime library finds its home from its real path: a link to it is enough.
+        build.runtime = build.jdk;
+        if (fs::path(build.jdk.library).filename() == "libjli.dylib") {
+            // The whole home is linked: the runtime library then finds the JDK beside it
+            // whether it resolves its own path through links or not.
+            build.step("linking the runtime " + build.jdk.home);
+            fs::create_directory_symlink(build.jdk.home, home, error);
+            if (error) {
+                throw std::runtime_error("cannot link " + home + " to " + build.jdk.home + ": " +
+                                         error.message());
+            }
+            return;
+        }
+        // The Linux one finds its home from its real path: a link under the name the launcher
+        // loads is enough.
         build.step("linking the runtime library of " + build.jdk.home);
         fs::create_directories(home + "/lib", error);
         linkLibrary(build.jdk.library, home + "/lib/libjli.dylib");
-        build.runtime = build.jdk;
         return;
     }
     if (!build.jdk.hasTool("jlink")) {
@@ -202,15 +223,7 @@ void assembleRuntime(BundleBuild& build) {
         for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
             jlink.unsetEnv(variable);
         }
-        const ProcessResult linked = jlink.run();
-        if (!linked.succeeded()) {
-            std::string detail = linked.err.empty() ? linked.out : linked.err;
-            while (!detail.empty() && detail.back() == '\n') {
-                detail.pop_back();
-            }
-            throw std::runtime_error("jlink failed (" + linked.status() + ")" +
-                                     (detail.empty() ? std::string() : ":\n" + detail));
-        }
+        jlink.runChecked("jlink");
     }
     // The launcher loads lib/libjli.dylib; a Linux runtime has lib/libjli.so. A relative link
     // keeps the bundle movable.
@@ -291,7 +304,7 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     requireFile("--icon", options.icon);
     requireFile("--entitlements", options.entitlements);
 
-    AppFiles files(options.name, build.appFiles);
+    AppFiles files(options.name, dest, build.appFiles);
     AppConfig& config = build.config;
     config.version = options.version;
     for (const std::string& input : options.inputs) {
@@ -307,6 +320,11 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
             }
         }
         for (const std::string& jar : jars) {
+            if (jar.find_first_of(":$\r\n") != std::string::npos) {
+                throw UsageError("--input '" + input + "' holds '" + jar +
+                                 "': a name with ':', '$' or a line break cannot go into the "
+                                 "configuration; rename it");
+            }
             file.analysed.push_back(input + "/" + jar);
             if (options.mainJar.empty()) {
                 config.classPath.push_back("$APPDIR/" + file.name + "/" + jar);
@@ -347,7 +365,8 @@ void assembleBundle(BundleBuild& build) {
     const fs::path dest = fs::path(build.destination).parent_path();
     std::error_code error;
     for (int attempt = 0;; ++attempt) {
-        build.staging = (dest / ("." + build.options.name + ".app.partial-" + randomSuffix())).string();
+        const std::string name = "." + build.options.name + ".app.partial-" + randomSuffix();
+        build.staging = (dest / name).string();
         if (fs::create_directory(build.staging, error)) {
             break;
         }
@@ -402,8 +421,8 @@ void commitBundle(BundleBuild& build) {
         old = build.staging + "/replaced";
         fs::rename(build.destination, old, error);
         if (error) {
-            throw std::runtime_error("cannot move the old " + build.destination + " aside: " +
-                                     error.message());
+            throw std::runtime_error("cannot move the old " + build.destination +
+                                     " aside: " + error.message());
         }
     }
     fs::rename(build.bundle(), build.destination, error);
@@ -437,8 +456,8 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
         step(build);
     }
     if (!options.sign.empty()) {
-        signBundle(build.bundle(), options.name, options.sign, options.entitlements,
-                   build.staging, progress);
+        signBundle(build.bundle(), options.name, options.sign, options.entitlements, build.staging,
+                   progress);
     }
     commitBundle(build);
     return build.destination;

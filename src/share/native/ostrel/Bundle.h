@@ -34,13 +34,13 @@ struct BundleBuild {
     /// The bundle's own runtime once assembled: its home inside the bundle (or, with
     /// --link-runtime, the JDK), version and feature release from its release file.
     JavaRuntime runtime;
-    AppConfig config;        ///< what Contents/app/NAME.cfg holds
+    AppConfig config; ///< what Contents/app/NAME.cfg holds
     std::vector<AppFile> appFiles;
-    std::ostream* progress;  ///< one line per step
+    std::ostream* progress; ///< one line per step
 
-    std::string bundle() const;      ///< staging + "/NAME.app"
-    std::string contents() const;    ///< bundle() + "/Contents"
-    std::string runtimeHome() const; ///< contents() + "/runtime/Contents/Home"
+    std::string bundle() const;        ///< staging + "/NAME.app"
+    std::string contents() const;      ///< bundle() + "/Contents"
+    std::string runtimeHome() const;   ///< contents() + "/runtime/Contents/Home"
     std::string configuration() const; ///< contents() + "/app/NAME.cfg"
     void step(const std::string& line) const;
 };

@@ -53,8 +53,51 @@ bool hasControlCharacter(const std::string& text) {
     return false;
 }
 
+/// Well-formed UTF-8: Info.plist is a UTF-8 document, and a property-list reader refuses a
+/// malformed one.
+bool isUtf8(const std::string& text) {
+    for (std::string::size_type i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::string::size_type length;
+        unsigned long code;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+            code = lead & 0x1f;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            code = lead & 0x0f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (std::string::size_type k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3f);
+        }
+        // Overlong forms, surrogates and code points beyond Unicode.
+        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+            (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace
@@ -108,9 +151,6 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
             help.help = true;
             return help;
         }
-    }
-    for (Arguments::size_type i = 0; i != args.size(); ++i) {
-        const std::string& option = args[i];
         if (option == "--link-runtime" || option == "--force") {
             (option == "--force" ? options.force : options.linkRuntime) = true;
             continue;
@@ -170,6 +210,9 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         throw UsageError("--name '" + options.name +
                          "' must be a plain file name: no '/', no control character, no '.' "
                          "at its start");
+    }
+    if (!isUtf8(options.name)) {
+        throw UsageError("--name must be UTF-8 text: Info.plist holds it");
     }
     if (options.dest.empty()) {
         throw UsageError("missing --dest DIR: the directory that receives " + options.name +
@@ -279,7 +322,7 @@ Runtime:
                          bin/jlink is copied as it is
   --add-modules M[,M...] modules to add to those that jdeps finds (for example ones the
                          application loads by reflection or as services)
-  --link-runtime         no copy: link to the JDK's installed runtime library. Quick, for
+  --link-runtime         no copy: link to the installed JDK. Quick, for
                          development; the bundle then runs only where that JDK is
 
 Bundle:
@@ -287,8 +330,9 @@ Bundle:
   --version X[.Y[.Z]]    the version in Info.plist and the configuration (default 1.0)
   --icon FILE.icns       the icon, as Contents/Resources/NAME.icns
   --launcher FILE        the launcher executable (default: ostrel-launcher beside ostrel)
-  --sign IDENTITY        macOS: sign the runtime's code, the launcher and the bundle with
-                         codesign, hardened runtime and a secure timestamp
+  --sign IDENTITY        macOS: sign the native code of the runtime and the application, the
+                         launcher and the bundle with codesign, hardened runtime and a
+                         secure timestamp
   --entitlements FILE    the launcher's and bundle's entitlements (default: what the JVM needs,
                          allow-jit and allow-unsigned-executable-memory)
   --force                replace an existing NAME.app

@@ -30,24 +30,11 @@ std::string readText(const std::string& path) {
 Process jdkTool(const JavaRuntime& jdk, const std::string& name) {
     Process process(jdk.tool(name));
     process.argv0(name).timeout(600);
-    for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS",
-                                 "CLASSPATH"}) {
+    for (const char* variable :
+         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         process.unsetEnv(variable);
     }
     return process;
-}
-
-ProcessResult runOrThrow(const Process& process) {
-    ProcessResult result = process.run();
-    if (!result.succeeded()) {
-        std::string detail = result.err.empty() ? result.out : result.err;
-        while (!detail.empty() && detail.back() == '\n') {
-            detail.pop_back();
-        }
-        throw std::runtime_error(process.commandLine() + " failed (" + result.status() + ")" +
-                                 (detail.empty() ? std::string() : ":\n" + detail));
-    }
-    return result;
 }
 
 std::vector<std::string> splitModules(const std::string& text) {
@@ -148,8 +135,8 @@ JavaRuntime locateJdk(const std::string& runtimeOption) {
     if (!runtimeOption.empty()) {
         std::optional<JavaRuntime> runtime = findRuntimeIn(runtimeOption);
         if (!runtime) {
-            throw UsageError("--runtime '" + runtimeOption + "' holds no Java runtime: looked for " +
-                             runtimeLibraryCandidates);
+            throw UsageError("--runtime '" + runtimeOption +
+                             "' holds no Java runtime: looked for " + runtimeLibraryCandidates);
         }
         return *runtime;
     }
@@ -198,7 +185,7 @@ std::vector<std::string> classPathModules(const JavaRuntime& jdk,
     for (const std::string& path : paths) {
         jdeps.arg(path);
     }
-    return splitModules(runOrThrow(jdeps).out);
+    return splitModules(jdeps.runChecked().out);
 }
 
 std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution) {
@@ -237,7 +224,7 @@ std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
     }
     java.arg("--limit-modules").arg(module).arg("--add-modules").arg(module);
     java.arg("--show-module-resolution").arg("-version");
-    return runtimeModulesOfResolution(runOrThrow(java).out);
+    return runtimeModulesOfResolution(java.runChecked().out);
 }
 
 std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
@@ -247,7 +234,7 @@ std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
     for (const std::string& module : modules) {
         list += (list.empty() ? "" : ",") + module;
     }
-    std::vector<std::string> arguments = {"--add-modules", list,          "--strip-debug",
+    std::vector<std::string> arguments = {"--add-modules", list, "--strip-debug",
                                           "--no-header-files", "--no-man-pages"};
     // The runtime's own class-data archive: without it a reduced runtime starts slower than
     // the JDK it came from.

@@ -49,6 +49,11 @@ public:
     /// program's own failure: that is in the result.
     ProcessResult run() const;
 
+    /// run(), and unless the program succeeded, throws std::runtime_error: "WHAT failed (exit
+    /// status 1):" and what it wrote to standard error (else to standard output), or just
+    /// "WHAT failed (...)" when it wrote nothing. what defaults to commandLine().
+    ProcessResult runChecked(const std::string& what = std::string()) const;
+
     /// "jlink --add-modules java.base ...": for progress lines and messages.
     std::string commandLine() const;
 

@@ -46,16 +46,14 @@ bool isMachO(const std::string& path) {
     case 0xfeedfaceUL:
     case 0xfeedfacfUL:
     case 0xcefaedfeUL:
-    case 0xcffaedfeUL:
-        return true;
+    case 0xcffaedfeUL: return true;
     case 0xcafebabeUL: {
         // A universal binary counts its architectures here; a class file has its version,
         // 45 or more.
         const unsigned long count = word(4);
         return count > 0 && count < 45;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -113,21 +111,16 @@ void signBundle(const std::string& bundle, const std::string& name, const std::s
             throw std::runtime_error("cannot write " + entitlementsFile);
         }
     }
-    const std::vector<std::string> code = machOFiles(bundle + "/Contents/runtime");
-    progress << "signing " << code.size() << " files of the runtime, the launcher and the bundle "
-             << "as " << identity << "\n";
+    // Native libraries of the application are nested code as well: unsigned, they fail
+    // notarisation.
+    std::vector<std::string> code = machOFiles(bundle + "/Contents/runtime");
+    const std::vector<std::string> appCode = machOFiles(bundle + "/Contents/app");
+    code.insert(code.end(), appCode.begin(), appCode.end());
+    progress << "signing " << code.size() << " files of the runtime and the application, the "
+             << "launcher and the bundle as " << identity << "\n";
     for (const std::vector<std::string>& arguments :
          signingCommands(bundle, name, identity, entitlementsFile, code)) {
-        const Process codesign = Process("codesign").args(arguments).timeout(600);
-        const ProcessResult result = codesign.run();
-        if (!result.succeeded()) {
-            std::string detail = result.err;
-            while (!detail.empty() && detail.back() == '\n') {
-                detail.pop_back();
-            }
-            throw std::runtime_error(codesign.commandLine() + " failed (" + result.status() +
-                                     ")" + (detail.empty() ? std::string() : ":\n" + detail));
-        }
+        Process("codesign").args(arguments).timeout(600).runChecked();
     }
 }
 

@@ -29,8 +29,9 @@ std::vector<std::vector<std::string>> signingCommands(const std::string& bundle,
                                                       const std::vector<std::string>& runtimeCode);
 
 /// Signs bundle with codesign from PATH as signingCommands says, the runtime's code being the
-/// Mach-O files of its Contents/runtime. An empty entitlements file means defaultEntitlements(),
-/// written into workDir. Throws std::runtime_error at the first command that fails.
+/// Mach-O files of its Contents/runtime, then those of its Contents/app. An empty entitlements
+/// file means defaultEntitlements(), written into workDir. Throws std::runtime_error at the
+/// first command that fails.
 void signBundle(const std::string& bundle, const std::string& name, const std::string& identity,
                 const std::string& entitlements, const std::string& workDir,
                 std::ostream& progress);

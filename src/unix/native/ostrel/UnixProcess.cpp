@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -130,6 +131,20 @@ std::string Process::commandLine() const {
         text += " " + shellQuoted(argument);
     }
     return text;
+}
+
+ProcessResult Process::runChecked(const std::string& what) const {
+    ProcessResult result = run();
+    if (!result.succeeded()) {
+        std::string detail = result.err.empty() ? result.out : result.err;
+        while (!detail.empty() && detail.back() == '\n') {
+            detail.pop_back();
+        }
+        throw std::runtime_error((what.empty() ? commandLine() : what) + " failed (" +
+                                 result.status() + ")" +
+                                 (detail.empty() ? std::string() : ":\n" + detail));
+    }
+    return result;
 }
 
 ProcessResult Process::run() const {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "Jdks.h"
+#include "Jdk.h"
 #include "TestSupport.h"
 
 using testing_support::ChildProcess;
@@ -42,7 +42,7 @@ ChildProcess quiet(ChildProcess process) {
 class LauncherJdk : public ::testing::Test {
 protected:
     void SetUp() override {
-        jdk = testing_support::defaultJdk();
+        jdk = testing_support::findJdk();
         if (jdk.empty()) {
             GTEST_SKIP() << "no JDK found: set JAVA_HOME or put javac on PATH";
         }

@@ -49,8 +49,8 @@ TEST(AppConfigTest, WithJavaOptionsAddsAfterItsOwnAndLeavesTheOriginal) {
     const tool::AppConfig config = sample();
     const tool::AppConfig training = config.withJavaOptions({"-Xshare:dump", "-Dz=1"});
     EXPECT_EQ(4u, config.javaOptions.size());
-    EXPECT_EQ((std::vector<std::string>{"-Dk=a=b", "-Dx=\\=y", ";not a comment",
-                                        "[not a section]", "-Xshare:dump", "-Dz=1"}),
+    EXPECT_EQ((std::vector<std::string>{"-Dk=a=b", "-Dx=\\=y", ";not a comment", "[not a section]",
+                                        "-Xshare:dump", "-Dz=1"}),
               training.javaOptions);
     tool::writeConfiguration(tmp / "App.cfg", training);
     EXPECT_NE(std::string::npos,

@@ -15,13 +15,12 @@
 
 #include "ChildProcess.h"
 #include "JavaRuntime.h"
-#include "Jdks.h"
+#include "Jdk.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
 using testing_support::ChildProcess;
-using testing_support::Jdk;
 using testing_support::ProcessResult;
 using testing_support::TempDir;
 using testing_support::describe;
@@ -34,11 +33,16 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+struct Jdk {
+    std::string home;
+    int feature = 0;
+};
+
 /// A run untouched by the JVM option variables of the environment, without the sanitizer's
 /// leak check (the JVM's threads still run at exit).
 ChildProcess quiet(ChildProcess process) {
-    for (const char* name : {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
-                             "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
+    for (const char* name :
+         {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         process.unsetEnv(name);
     }
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
@@ -81,12 +85,9 @@ std::string sharedRuntime(const Jdk& jdk) {
 class BundleJdk : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        const std::vector<Jdk> jdks = testing_support::installedJdks();
-        if (GetParam() == 0) {
-            jdk = jdks.empty() ? Jdk() : jdks.front();
-        } else {
-            jdk = testing_support::jdkOfFeature(GetParam());
-        }
+        jdk.home = GetParam() == 0 ? testing_support::findJdk()
+                                   : testing_support::findJdk(GetParam());
+        jdk.feature = testing_support::jdkFeatureRelease(jdk.home);
         if (jdk.home.empty()) {
             GTEST_SKIP() << (GetParam() == 0 ? std::string("no JDK found: set JAVA_HOME or put "
                                                            "javac on PATH")
@@ -107,8 +108,8 @@ protected:
     }
 
     /// Compiles sources (file name, text) into tmp/<classes>.
-    void compile(const std::string& classes, const std::vector<std::pair<std::string,
-                                                                         std::string>>& sources,
+    void compile(const std::string& classes,
+                 const std::vector<std::pair<std::string, std::string>>& sources,
                  Strings options = {}) const {
         Strings argv = {"-d", tmp / classes};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -165,16 +166,15 @@ TEST_P(BundleJdk, SampleApplicationWithAReducedRuntimeRunsAnywhere) {
     const std::string moved = fs::canonical(tmp / "moved/Hello.app").string();
     makeDirs(tmp / "links");
     fs::create_symlink("../moved/Hello.app/Contents/MacOS/Hello", tmp / "links/Hello");
-    for (const std::string& launcher :
-         {moved + "/Contents/MacOS/Hello", tmp / "links/Hello"}) {
+    for (const std::string& launcher : {moved + "/Contents/MacOS/Hello", tmp / "links/Hello"}) {
         SCOPED_TRACE(launcher);
         const ProcessResult result = launch(launcher, {"one", "two words"});
         ASSERT_EQ(0, result.exitStatus) << describe(result);
         EXPECT_EQ("", result.err);
         const Strings printed = lines(result.out);
         ASSERT_EQ(9u, printed.size()) << result.out;
-        EXPECT_EQ((Strings{"Hello from a bundled Java application", "arguments: 2",
-                           "arg[0]: one", "arg[1]: two words"}),
+        EXPECT_EQ((Strings{"Hello from a bundled Java application", "arguments: 2", "arg[0]: one",
+                           "arg[1]: two words"}),
                   Strings(printed.begin(), printed.begin() + 4));
         EXPECT_EQ("hello.greeting: Hello there", printed[5]);
         EXPECT_EQ("java.home: " + moved + "/Contents/runtime/Contents/Home", printed[7]);
@@ -201,13 +201,21 @@ TEST_P(BundleJdk, ModularApplicationOnTwoModulePathEntries) {
     makeDirs(tmp / "mods");
     run("jar", {"--create", "--file", tmp / "app.jar", "-C", tmp / "modules/app", "."});
     run("jar", {"--create", "--file", tmp / "mods/lib.jar", "-C", tmp / "modules/lib", "."});
-    const std::string app = bundle({"--runtime", jdk.home, "--module-path", tmp / "app.jar",
-                                    "--module-path", tmp / "mods", "--main-module",
-                                    "app/app.Main"});
+    const std::string app =
+        bundle({"--runtime", jdk.home, "--module-path", tmp / "app.jar", "--module-path",
+                tmp / "mods", "--main-module", "app/app.Main"});
     ASSERT_FALSE(app.empty());
-    EXPECT_NE(std::string::npos,
-              readFile(app + "/Contents/app/Hello.cfg")
-                  .find("\napp.modulepath=$APPDIR/app.jar:$APPDIR/mods\n"));
+    EXPECT_NE(std::string::npos, readFile(app + "/Contents/app/Hello.cfg")
+                                     .find("\napp.modulepath=$APPDIR/app.jar:$APPDIR/mods\n"));
+    // The JDK's modules that the two need, and not the application's own.
+    std::string modules;
+    const std::string release = app + "/Contents/runtime/Contents/Home/release";
+    for (const std::string& line : lines(readFile(release))) {
+        if (line.compare(0, 8, "MODULES=") == 0) {
+            modules = line;
+        }
+    }
+    EXPECT_EQ("MODULES=\"java.base java.logging java.transaction.xa java.xml java.sql\"", modules);
 
     const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {"x", "y"});
     ASSERT_EQ(0, result.exitStatus) << describe(result);
@@ -225,8 +233,8 @@ TEST_P(BundleJdk, MainJarWhoseManifestNamesTheMainClassAndItsClassPath) {
     run("jar", {"--create", "--file", tmp / "dep.jar", "-C", tmp / "classes", "Dep.class"});
     const std::string runtime = sharedRuntime(jdk);
     ASSERT_FALSE(runtime.empty());
-    const std::string app = bundle({"--runtime", runtime, "--main-jar", tmp / "main.jar",
-                                    "--input", tmp / "dep.jar"});
+    const std::string app =
+        bundle({"--runtime", runtime, "--main-jar", tmp / "main.jar", "--input", tmp / "dep.jar"});
     ASSERT_FALSE(app.empty());
 
     const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {});

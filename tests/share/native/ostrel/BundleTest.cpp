@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Bundle.h"
+#include "BundleOptions.h"
 #include "CfgFile.h"
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -66,6 +68,17 @@ std::string plistAsJson(const std::string& path) {
     return result.exitStatus == 0 ? result.out : "";
 }
 
+/// What macOS's own checker says of a property list: "" when it is well-formed or when there is
+/// no plutil (off macOS), else its report.
+std::string plutilLint(const std::string& path) {
+    if (::access("/usr/bin/plutil", X_OK) != 0) {
+        return "";
+    }
+    const ProcessResult result =
+        ChildProcess("/usr/bin/plutil").args({"plutil", "-lint", path}).run();
+    return result.exitStatus == 0 ? "" : describe(result);
+}
+
 // Public: the table of cases reaches the fixture through references to it.
 class Bundle : public ::testing::Test {
 public:
@@ -85,9 +98,8 @@ public:
 
     /// The options of a complete call; a test adds to them or replaces some.
     Strings complete() const {
-        return {"--launcher", launcher(),      "--name",       "Hello",
-                "--runtime",  runtime(),       "--dest",       tmp / "out",
-                "--input",    tmp / "classes", "--main-class", "Hello"};
+        return {"--launcher", launcher(),  "--name",  "Hello",         "--runtime",    runtime(),
+                "--dest",     tmp / "out", "--input", tmp / "classes", "--main-class", "Hello"};
     }
 
     Outcome run(const Strings& options) const {
@@ -142,25 +154,32 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
     writeFile(tmp / "mods/m2.jar", "module 2");
     writeFile(tmp / "splash.png", "png");
     writeFile(tmp / "Hello.icns", "icns");
-    const Strings options = with(
-        without(complete(), "--main-class"),
-        {"--input", tmp / "extra.jar", "--input", tmp / "lib/", "--module-path", tmp / "m1.jar",
-         "--module-path", tmp / "mods", "--main-module", "app/com.example.Main", "--splash",
-         tmp / "splash.png", "--icon", tmp / "Hello.icns", "--version", "2.10.3", "--identifier",
-         "com.example.hello", "--java-option", "-Xmx64m", "--java-option", "-Dk=a b=c", "--arg",
-         "", "--arg", "two words"});
+    const Strings options =
+        with(without(complete(), "--main-class"), {"--input",       tmp / "extra.jar",
+                                                   "--input",       tmp / "lib/",
+                                                   "--module-path", tmp / "m1.jar",
+                                                   "--module-path", tmp / "mods",
+                                                   "--main-module", "app/com.example.Main",
+                                                   "--splash",      tmp / "splash.png",
+                                                   "--icon",        tmp / "Hello.icns",
+                                                   "--version",     "2.10.3",
+                                                   "--identifier",  "com.example.hello",
+                                                   "--java-option", "-Xmx64m",
+                                                   "--java-option", "-Dk=a b=c",
+                                                   "--arg",         "",
+                                                   "--arg",         "two words"});
     const Outcome outcome = run(options);
 
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(bundle() + "\n", outcome.out);
     EXPECT_EQ("copying the launcher and 6 application files\n"
-              "copying the runtime " + fs::canonical(runtime()).string() + "\n",
+              "copying the runtime " +
+                  fs::canonical(runtime()).string() + "\n",
               outcome.err);
     EXPECT_EQ((Strings{"Hello.app"}), entries(tmp / "out")) << "no staging directory is left";
     EXPECT_EQ((Strings{"Info.plist", "MacOS", "PkgInfo", "Resources", "app", "runtime"}),
               entries(bundle() + "/Contents"));
-    EXPECT_EQ((Strings{"Hello.cfg", "classes", "extra.jar", "lib", "m1.jar", "mods",
-                       "splash.png"}),
+    EXPECT_EQ((Strings{"Hello.cfg", "classes", "extra.jar", "lib", "m1.jar", "mods", "splash.png"}),
               entries(bundle() + "/Contents/app"));
 
     const std::string executable = bundle() + "/Contents/MacOS/Hello";
@@ -193,6 +212,7 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
     arguments[PropertyName::arguments] = {"", "two words"};
     EXPECT_EQ(arguments, cfg.getProperties(SectionName::ArgOptions));
 
+    EXPECT_EQ("", plutilLint(bundle() + "/Contents/Info.plist"));
     const std::string plist = plistAsJson(bundle() + "/Contents/Info.plist");
     if (plist.empty()) {
         GTEST_SKIP() << "no python3 to read Info.plist with";
@@ -210,17 +230,18 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
 }
 
 TEST_F(Bundle, EscapesTheNameInInfoPlistAndDerivesTheIdentifierFromIt) {
-    const std::string name = "R&D <\"Tool\"> it's";
+    const std::string name = "R&D <\"Tool\"> it's \xc3\xa9\xf0\x9f\x90\xa6";
     const Outcome outcome = run(withValue(complete(), "--name", name));
     ASSERT_EQ(0, outcome.status) << outcome.err;
     const std::string plist = plistAsJson(tmp / ("out/" + name + ".app/Contents/Info.plist"));
     if (plist.empty()) {
         GTEST_SKIP() << "no python3 to read Info.plist with";
     }
+    EXPECT_NE(std::string::npos, plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's "
+                                            "\\u00e9\\ud83d\\udc26\""))
+        << plist;
     EXPECT_NE(std::string::npos,
-              plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's\"")) << plist;
-    EXPECT_NE(std::string::npos,
-              plist.find("\"CFBundleIdentifier\": \"app.ostrel.R-D---Tool---it-s\""))
+              plist.find("\"CFBundleIdentifier\": \"app.ostrel.R-D---Tool---it-s-------\""))
         << plist;
     EXPECT_NE(std::string::npos, plist.find("\"CFBundleShortVersionString\": \"1.0\""));
     EXPECT_EQ(std::string::npos, plist.find("CFBundleIconFile"));
@@ -247,6 +268,17 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
     EXPECT_EQ((Strings{"libjli.dylib"}), entries(home() + "/lib"));
     EXPECT_EQ(fs::canonical(runtime() + "/lib/libjli.so"),
               fs::read_symlink(home() + "/lib/libjli.dylib"));
+
+    // A macOS runtime is linked whole, so that its library finds the JDK however it looks.
+    writeFile(tmp / "Some.jdk/Contents/Home/lib/libjli.dylib", "jli");
+    const Outcome mac = run(
+        with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
+    ASSERT_EQ(0, mac.status) << mac.err;
+    EXPECT_EQ("copying the launcher and 1 application file\nlinking the runtime " +
+                  fs::canonical(tmp / "Some.jdk/Contents/Home").string() + "\n",
+              mac.err);
+    ASSERT_TRUE(fs::is_symlink(home()));
+    EXPECT_EQ(fs::canonical(tmp / "Some.jdk/Contents/Home"), fs::read_symlink(home()));
 }
 
 TEST_F(Bundle, ReplacesAnExistingBundleOnlyWhenForced) {
@@ -254,8 +286,7 @@ TEST_F(Bundle, ReplacesAnExistingBundleOnlyWhenForced) {
 
     const Outcome refused = run(complete());
     EXPECT_EQ(2, refused.status);
-    EXPECT_EQ("ostrel bundle: '" + bundle() + "' exists: add --force to replace it\n",
-              refused.err);
+    EXPECT_EQ("ostrel bundle: '" + bundle() + "' exists: add --force to replace it\n", refused.err);
     EXPECT_EQ("old", readFile(bundle() + "/Contents/app/old"));
 
     const Outcome forced = run(with(complete(), {"--force"}));
@@ -295,7 +326,8 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
     ASSERT_EQ(expected, staged.substr(0, expected.size()));
     // The runtime was linked inside the staging directory's bundle, beside the destination.
     const std::string output = staged.substr(expected.size());
-    EXPECT_EQ((tmp / "out/.Hello.app.partial-"), output.substr(0, (tmp / "out/.Hello.app.partial-").size()));
+    const std::string staging = tmp / "out/.Hello.app.partial-";
+    EXPECT_EQ(staging, output.substr(0, staging.size()));
     EXPECT_EQ("/Hello.app/Contents/runtime/Contents/Home\n", output.substr(output.size() - 42));
     EXPECT_EQ("jli\n", readFile(home() + "/lib/libjli.so"));
     EXPECT_EQ("libjli.so", fs::read_symlink(home() + "/lib/libjli.dylib").string());
@@ -325,12 +357,17 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         return [text](const Bundle&) { return std::string(text); };
     };
     const Case cases[] = {
-        {"unknown option", [](const Bundle& t) { return with(t.complete(), {"--mian", "x"}); },
+        {"unknown option",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--mian", "x"});
+         },
          fixed("unknown option '--mian': see 'ostrel bundle --help'")},
         {"option without its value", [](const Bundle& t) { return with(t.complete(), {"--arg"}); },
          fixed("--arg needs a value: see 'ostrel bundle --help'")},
         {"single option twice",
-         [](const Bundle& t) { return with(t.complete(), {"--name", "Other"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--name", "Other"});
+         },
          fixed("--name given twice: give it once")},
         {"no name", [](const Bundle& t) { return without(t.complete(), "--name"); },
          fixed("missing --name NAME: the application's name, as in NAME.app")},
@@ -338,6 +375,19 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) { return withValue(t.complete(), "--name", "a/b"); },
          fixed("--name 'a/b' must be a plain file name: no '/', no control character, no '.' "
                "at its start")},
+        {"name that is not UTF-8",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Caf\xe9"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with an overlong UTF-8 form",
+         [](const Bundle& t) {
+             return withValue(t.complete(), "--name",
+                              "a\xc0\xaf"
+                              "b");
+         },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a UTF-8 surrogate",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "\xed\xa0\x80"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
         {"no destination", [](const Bundle& t) { return without(t.complete(), "--dest"); },
          fixed("missing --dest DIR: the directory that receives Hello.app")},
         {"destination missing",
@@ -346,11 +396,15 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         {"nothing to start", [](const Bundle& t) { return without(t.complete(), "--main-class"); },
          fixed("missing --main-class, --main-jar or --main-module: nothing to start")},
         {"main class and main jar",
-         [](const Bundle& t) { return with(t.complete(), {"--main-jar", t.tmp / "a.jar"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--main-jar", t.tmp / "a.jar"});
+         },
          fixed("--main-class cannot be used with --main-jar: the jar's manifest names the main "
                "class (or put the jar on the class path with --input)")},
         {"main class and main module",
-         [](const Bundle& t) { return with(t.complete(), {"--main-module", "app"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--main-module", "app"});
+         },
          fixed("--main-class cannot be used with --main-module: give --main-module app/Hello")},
         {"main jar and main module",
          [](const Bundle& t) {
@@ -360,47 +414,71 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          fixed("--main-jar cannot be used with --main-module: put the jar on the module path "
                "with --module-path")},
         {"value with a line break",
-         [](const Bundle& t) { return with(t.complete(), {"--java-option", "-Da=1\n-Db=2"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", "-Da=1\n-Db=2"});
+         },
          fixed("--java-option must not contain a line break: give each value as an option of "
                "its own")},
         {"value with a carriage return",
-         [](const Bundle& t) { return with(t.complete(), {"--arg", "a\r"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--arg", "a\r"});
+         },
          fixed("--arg must not contain a line break: give each value as an option of its own")},
         {"identifier of the wrong form",
-         [](const Bundle& t) { return with(t.complete(), {"--identifier", "com..example"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--identifier", "com..example"});
+         },
          fixed("--identifier 'com..example' must be period-separated parts of A-Z a-z 0-9 and "
                "'-', for example com.example.Hello")},
         {"identifier with a space",
-         [](const Bundle& t) { return with(t.complete(), {"--identifier", "com.my app"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--identifier", "com.my app"});
+         },
          fixed("--identifier 'com.my app' must be period-separated parts of A-Z a-z 0-9 and "
                "'-', for example com.example.Hello")},
         {"version with four parts",
-         [](const Bundle& t) { return with(t.complete(), {"--version", "1.2.3.4"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1.2.3.4"});
+         },
          fixed("--version '1.2.3.4' must be one to three period-separated integers, for "
                "example 1.2.3")},
         {"version with a letter",
-         [](const Bundle& t) { return with(t.complete(), {"--version", "1.0b"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1.0b"});
+         },
          fixed("--version '1.0b' must be one to three period-separated integers, for example "
                "1.2.3")},
         {"version with an empty part",
-         [](const Bundle& t) { return with(t.complete(), {"--version", "1..2"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1..2"});
+         },
          fixed("--version '1..2' must be one to three period-separated integers, for example "
                "1.2.3")},
         {"icon not icns",
-         [](const Bundle& t) { return with(t.complete(), {"--icon", "icon.png"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--icon", "icon.png"});
+         },
          fixed("--icon 'icon.png' is not an .icns file: convert the image with iconutil on "
                "macOS")},
         {"icon missing",
-         [](const Bundle& t) { return with(t.complete(), {"--icon", t.tmp / "none.icns"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--icon", t.tmp / "none.icns"});
+         },
          [](const Bundle& t) { return "--icon '" + (t.tmp / "none.icns") + "' not found"; }},
         {"splash missing",
-         [](const Bundle& t) { return with(t.complete(), {"--splash", t.tmp / "none.png"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--splash", t.tmp / "none.png"});
+         },
          [](const Bundle& t) { return "--splash '" + (t.tmp / "none.png") + "' not found"; }},
         {"input missing",
-         [](const Bundle& t) { return with(t.complete(), {"--input", t.tmp / "none"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--input", t.tmp / "none"});
+         },
          [](const Bundle& t) { return "--input '" + (t.tmp / "none") + "' not found"; }},
         {"module path entry missing",
-         [](const Bundle& t) { return with(t.complete(), {"--module-path", t.tmp / "none"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--module-path", t.tmp / "none"});
+         },
          [](const Bundle& t) { return "--module-path '" + (t.tmp / "none") + "' not found"; }},
         {"main jar missing",
          [](const Bundle& t) {
@@ -446,6 +524,24 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return "--input '" + (t.tmp / "a:b.jar") +
                     "': a name with ':' or '$' cannot go into the configuration; rename it";
          }},
+        {"a jar directory with a jar whose name would break the class path",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "lib/a$b.jar", "");
+             return with(t.complete(), {"--input", t.tmp / "lib"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "lib") +
+                    "' holds 'a$b.jar': a name with ':', '$' or a line break cannot go into the "
+                    "configuration; rename it";
+         }},
+        {"an input that holds the destination",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--input", t.tmp.path()});
+         },
+         [](const Bundle& t) {
+             return "--input '" + t.tmp.path() + "' holds the destination " +
+                    fs::canonical(t.tmp / "out").string() + ": give another --dest";
+         }},
         {"runtime without a Java runtime",
          [](const Bundle& t) {
              makeDirs(t.tmp / "empty/lib");
@@ -465,13 +561,17 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return "--launcher '" + (t.tmp / "plain") + "' is not an executable file";
          }},
         {"add-modules with a runtime that has no jlink",
-         [](const Bundle& t) { return with(t.complete(), {"--add-modules", "java.sql"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--add-modules", "java.sql"});
+         },
          [](const Bundle& t) {
              return "--add-modules needs a JDK with bin/jlink; '" +
                     fs::canonical(t.runtime()).string() + "' has none";
          }},
         {"add-modules with an empty name",
-         [](const Bundle& t) { return with(t.complete(), {"--add-modules", "java.sql,"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--add-modules", "java.sql,"});
+         },
          fixed("--add-modules 'java.sql,' has an empty module name: give M[,M...]")},
         {"add-modules with a linked runtime",
          [](const Bundle& t) {
@@ -480,10 +580,14 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          fixed("--add-modules cannot be used with --link-runtime: a linked runtime has all of "
                "the JDK's modules")},
         {"entitlements without signing",
-         [](const Bundle& t) { return with(t.complete(), {"--entitlements", "e.plist"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--entitlements", "e.plist"});
+         },
          fixed("--entitlements needs --sign IDENTITY")},
         {"signing a linked runtime",
-         [](const Bundle& t) { return with(t.complete(), {"--link-runtime", "--sign", "Me"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--link-runtime", "--sign", "Me"});
+         },
          fixed("--sign cannot be used with --link-runtime: a signed bundle holds its runtime")},
         {"training argument without the start-up cache",
          [](const Bundle& t) { return with(t.complete(), {"--training-arg", "x"}); },
@@ -535,9 +639,7 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              makeDirs(t.bundle());
              return t.complete();
          },
-         [](const Bundle& t) {
-             return "'" + t.bundle() + "' exists: add --force to replace it";
-         }},
+         [](const Bundle& t) { return "'" + t.bundle() + "' exists: add --force to replace it"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,11 +655,34 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
     }
 }
 
-TEST_F(Bundle, FindsTheJdkInJavaHomeAndNamesItWhenItHoldsNone) {
+TEST_F(Bundle, FindsTheJdkInJavaHomeElseThroughJavacOnPathAndNamesAWrongOne) {
+    {
+        // javac on PATH, through a link as alternatives systems install it.
+        writeScript(runtime() + "/bin/javac", "");
+        fs::create_directories(tmp / "bin");
+        fs::create_symlink(runtime() + "/bin/javac", tmp / "bin/javac");
+        const ScopedEnv noJavaHome("JAVA_HOME");
+        const ScopedEnv path("PATH", tmp / "bin");
+        const Outcome found = run(without(complete(), "--runtime"));
+        ASSERT_EQ(0, found.status) << found.err;
+        EXPECT_EQ("jvm", readFile(home() + "/lib/server/libjvm.so"));
+
+        // macOS has one more place to ask.
+        if (::access("/usr/libexec/java_home", X_OK) != 0) {
+            const ScopedEnv noPath("PATH", tmp / "out");
+            const Outcome none = run(with(without(complete(), "--runtime"), {"--force"}));
+            EXPECT_EQ(2, none.status);
+            EXPECT_EQ("ostrel bundle: no JDK found: give --runtime JAVA_HOME, set JAVA_HOME or "
+                      "put javac on PATH\n",
+                      none.err);
+        }
+    }
+    fs::remove_all(bundle());
+    writeFile(runtime() + "/lib/server/libjvm.so", "jvm of JAVA_HOME");
     const ScopedEnv javaHome("JAVA_HOME", runtime());
     const Outcome found = run(without(complete(), "--runtime"));
     ASSERT_EQ(0, found.status) << found.err;
-    EXPECT_EQ("jvm", readFile(home() + "/lib/server/libjvm.so"));
+    EXPECT_EQ("jvm of JAVA_HOME", readFile(home() + "/lib/server/libjvm.so"));
 
     const ScopedEnv wrong("JAVA_HOME", tmp / "classes");
     const Outcome refused = run(with(without(complete(), "--runtime"), {"--force"}));
@@ -569,9 +694,74 @@ TEST_F(Bundle, FindsTheJdkInJavaHomeAndNamesItWhenItHoldsNone) {
 }
 
 TEST_F(Bundle, HelpGoesToStandardOutput) {
-    const Outcome outcome = run(with(complete(), {"--help"}));
-    EXPECT_EQ(0, outcome.status);
-    EXPECT_EQ(0u, outcome.out.find("usage: ostrel bundle --name NAME --dest DIR\n"));
-    EXPECT_EQ("", outcome.err);
+    for (const Strings& args : {with(complete(), {"--help"}), Strings{"-h"}}) {
+        const Outcome outcome = run(args);
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ(tool::bundleHelp(), outcome.out);
+        EXPECT_EQ("", outcome.err);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    tool::Streams streams{out, err};
+    EXPECT_EQ(0, tool::main({"help", "bundle"}, streams));
+    EXPECT_EQ(tool::bundleHelp(), out.str());
+    EXPECT_EQ(0u, out.str().find("usage: ostrel bundle --name NAME --dest DIR\n"));
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
+
+    // As a value it is just a value.
+    const Outcome value = run(with(complete(), {"--arg", "--help"}));
+    ASSERT_EQ(0, value.status) << value.err;
+    EXPECT_NE(std::string::npos,
+              readFile(bundle() + "/Contents/app/Hello.cfg").find("\narguments=--help\n"));
+}
+
+TEST_F(Bundle, AStepBeforeSigningSeesTheStagedBundleAndMayRewriteItsConfiguration) {
+    const tool::BundleOptions options =
+        tool::BundleOptions::parse(with(complete(), {"--java-option", "-Xmx64m"}));
+    std::ostringstream progress;
+    std::string staged;
+    const tool::BundleStep training = [&](tool::BundleBuild& build) {
+        staged = build.bundle();
+        EXPECT_TRUE(fs::is_regular_file(build.configuration()));
+        EXPECT_EQ(fs::canonical(build.runtimeHome()).string(), build.runtime.home);
+        EXPECT_EQ(17, build.runtime.feature);
+        EXPECT_EQ("17.0.9", build.runtime.version);
+        EXPECT_EQ(fs::canonical(launcher()).string(), fs::canonical(build.launcher).string());
+        tool::writeConfiguration(build.configuration(),
+                                 build.config.withJavaOptions({"-XX:SharedArchiveFile=x"}));
+    };
+    EXPECT_EQ(bundle(), tool::buildBundle(options, progress, {training}));
+    EXPECT_EQ(0u, staged.find(tmp / "out/.Hello.app.partial-")) << staged;
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_NE(std::string::npos,
+              readFile(bundle() + "/Contents/app/Hello.cfg")
+                  .find("java-options=-Xmx64m\njava-options=-XX:SharedArchiveFile=x\n"));
+
+    // A step that fails takes the whole bundle with it.
+    const tool::BundleStep failing = [](tool::BundleBuild&) {
+        throw std::runtime_error("training run failed");
+    };
+    fs::remove_all(bundle());
+    EXPECT_THROW(tool::buildBundle(options, progress, {failing}), std::runtime_error);
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, TheBuiltToolLooksForTheLauncherBesideItself) {
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(OSTREL_TOOL, tmp / "bin/ostrel");
+    const Strings options = without(complete(), "--launcher");
+    Strings argv = {"ostrel", "bundle"};
+    argv.insert(argv.end(), options.begin(), options.end());
+
+    const ProcessResult alone = ChildProcess(tmp / "bin/ostrel").args(argv).run();
+    EXPECT_EQ(2, alone.exitStatus) << describe(alone);
+    EXPECT_EQ("ostrel bundle: no ostrel-launcher beside ostrel at '" +
+                  fs::canonical(tmp / "bin").string() + "/ostrel-launcher': give --launcher FILE\n",
+              alone.err);
+
+    fs::copy_file(launcher(), tmp / "bin/ostrel-launcher");
+    const ProcessResult beside = ChildProcess(tmp / "bin/ostrel").args(argv).run();
+    ASSERT_EQ(0, beside.exitStatus) << describe(beside);
+    EXPECT_EQ(bundle() + "\n", beside.out);
+    EXPECT_EQ(readFile(launcher()), readFile(bundle() + "/Contents/MacOS/Hello"));
 }

@@ -1,10 +1,8 @@
 // `ostrel doctor --check-jvm` with a real JDK as the bundle's runtime: the runtime's own bin/java
-// loads the main class without running it. Skipped when no JDK is found (JAVA_HOME, else javac
-// on PATH); the class-version case also needs a newer JDK beside that one.
+// loads the main class without running it. Skipped when no JDK is found (see
+// testing_support::findJdk); the class-version case also needs a newer JDK beside that one.
 
 #include "Doctor.h"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "Jdk.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
 #include "Tool.h"
@@ -31,56 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isJdk(const fs::path& home) {
-    const fs::path javac = home / "bin/javac";
-    return fs::is_regular_file(javac) && ::access(javac.c_str(), X_OK) == 0;
-}
-
-/// The home directory of a JDK, resolved through links; empty when there is none.
-std::string findJdk() {
-    const char* javaHome = std::getenv("JAVA_HOME");
-    if (javaHome && *javaHome && isJdk(javaHome)) {
-        return fs::canonical(javaHome).string();
-    }
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (;;) {
-        const std::string::size_type colon = rest.find(':');
-        const fs::path dir = rest.substr(0, colon).empty() ? "." : rest.substr(0, colon);
-        if (fs::exists(dir / "javac")) {
-            const fs::path home = fs::canonical(dir / "javac").parent_path().parent_path();
-            if (isJdk(home)) {
-                return home.string();
-            }
-        }
-        if (colon == std::string::npos) {
-            return "";
-        }
-        rest = rest.substr(colon + 1);
-    }
-}
-
-/// The feature release in home's release file ("17.0.15" gives 17); 0 without one.
-int featureRelease(const fs::path& home) {
-    std::ifstream release(home / "release");
-    std::string line;
-    while (std::getline(release, line)) {
-        const std::string key = "JAVA_VERSION=\"";
-        if (line.compare(0, key.size(), key) == 0) {
-            return std::atoi(line.c_str() + key.size());
-        }
-    }
-    return 0;
-}
-
 /// A JDK beside home of a later feature release than home's; empty when there is none.
 std::string findNewerJdk(const std::string& home) {
-    const int release = featureRelease(home);
-    std::error_code ec;
-    const fs::path parent = fs::path(home).parent_path();
-    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
-        if (isJdk(entry.path()) && featureRelease(entry.path()) > release) {
-            return fs::canonical(entry.path()).string();
+    for (int release = testing_support::jdkFeatureRelease(home) + 1; release < 100; ++release) {
+        const std::string newer = testing_support::findJdk(release);
+        if (!newer.empty()) {
+            return newer;
         }
     }
     return "";
@@ -89,7 +44,7 @@ std::string findNewerJdk(const std::string& home) {
 class DoctorJdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        jdk = findJdk();
+        jdk = testing_support::findJdk();
         if (jdk.empty()) {
             GTEST_SKIP() << "no JDK found: set JAVA_HOME or put javac on PATH";
         }

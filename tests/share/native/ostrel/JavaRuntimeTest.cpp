@@ -92,8 +92,7 @@ TEST(JavaRuntimeTest, JlinkKeepsAClassDataArchiveWhereTheJdkCanMakeOne) {
               tool::jlinkArguments(jdk, {"java.base", "java.sql"}, "out"));
     jdk.feature = 11;
     EXPECT_EQ((std::vector<std::string>{"--add-modules", "java.base", "--strip-debug",
-                                        "--no-header-files", "--no-man-pages", "--output",
-                                        "out"}),
+                                        "--no-header-files", "--no-man-pages", "--output", "out"}),
               tool::jlinkArguments(jdk, {"java.base"}, "out"));
 }
 

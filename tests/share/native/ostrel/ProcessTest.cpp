@@ -3,6 +3,7 @@
 #include "Process.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -78,3 +79,26 @@ TEST(ProcessTest, ReportsASignalAndQuotesItsCommandLine) {
 }
 
 } // namespace
+
+TEST(ProcessTest, RunCheckedThrowsWhatTheProgramSaid) {
+    const struct {
+        std::string script;
+        std::string what;
+        std::string message;
+    } cases[] = {
+        {"echo out; echo err >&2; exit 4", "",
+         "sh -c 'echo out; echo err >&2; exit 4' failed "
+         "(exit status 4):\nerr"},
+        {"echo only out; exit 1", "the tool", "the tool failed (exit status 1):\nonly out"},
+        {"exit 2", "the tool", "the tool failed (exit status 2)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            tool::Process("sh").args({"-c", c.script}).runChecked(c.what);
+            ADD_FAILURE() << c.script << ": no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(c.message, e.what()) << c.script;
+        }
+    }
+    EXPECT_EQ("fine\n", tool::Process("sh").args({"-c", "echo fine"}).runChecked().out);
+}

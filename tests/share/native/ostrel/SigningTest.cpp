@@ -40,7 +40,11 @@ TEST(SigningTest, TellsMachOFilesFromOthers) {
         {"64-bit, big-endian", std::string("\xfe\xed\xfa\xcf\x00\x00\x00\x12", 8), true},
         {"universal, two architectures", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x02", 8), true},
         {"a Java 17 class file", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x3d", 8), false},
-        {"an ELF library", std::string("\x7f" "ELF\x02\x01\x01\x00", 8), false},
+        {"an ELF library",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\x00",
+                     8),
+         false},
         {"shorter than a header", std::string("\xcf\xfa\xed", 3), false},
         {"empty", "", false},
     };
@@ -82,6 +86,8 @@ protected:
         writeFile(home + "/lib/Some.class", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x3d", 8));
         fs::create_symlink("libjli.dylib", home + "/lib/libjli-link.dylib");
         writeFile(bundle() + "/Contents/MacOS/B", machO64);
+        writeFile(bundle() + "/Contents/app/native/libapp.dylib", machO64);
+        writeFile(bundle() + "/Contents/app/app.jar", "PK");
     }
 
     std::string bundle() const { return tmp / "B.app"; }
@@ -89,28 +95,29 @@ protected:
     TempDir tmp;
 };
 
-TEST_F(SignBundle, SignsEveryMachOFileOfTheRuntimeThenTheLauncherAndTheBundle) {
+TEST_F(SignBundle, SignsEveryMachOFileOfRuntimeAndApplicationThenLauncherAndBundle) {
     const char* path = std::getenv("PATH");
     const ScopedEnv onPath("PATH", (tmp / "bin") + ":" + (path ? path : ""));
     std::ostringstream progress;
     tool::signBundle(bundle(), "B", "Developer ID Application: Someone", "", tmp.path(), progress);
 
-    EXPECT_EQ("signing 3 files of the runtime, the launcher and the bundle as Developer ID "
-              "Application: Someone\n",
+    EXPECT_EQ("signing 4 files of the runtime and the application, the launcher and the bundle "
+              "as Developer ID Application: Someone\n",
               progress.str());
     const std::string home = bundle() + "/Contents/runtime/Contents/Home";
-    const Strings flags = {"--force", "--timestamp", "--options", "runtime", "--sign",
-                           "Developer ID Application: Someone"};
+    const Strings flags = {"--force", "--timestamp", "--options",
+                           "runtime", "--sign",      "Developer ID Application: Someone"};
     Strings expected;
-    for (const std::string& file : {home + "/bin/java", home + "/lib/libjli.dylib",
-                                    home + "/lib/server/libjvm.dylib"}) {
+    for (const std::string& file :
+         {home + "/bin/java", home + "/lib/libjli.dylib", home + "/lib/server/libjvm.dylib",
+          bundle() + "/Contents/app/native/libapp.dylib"}) {
         expected.insert(expected.end(), flags.begin(), flags.end());
         expected.insert(expected.end(), {file, "--"});
     }
     for (const std::string& target : {bundle() + "/Contents/MacOS/B", bundle()}) {
         expected.insert(expected.end(), flags.begin(), flags.end());
-        expected.insert(expected.end(), {"--entitlements", tmp / "entitlements.plist", target,
-                                         "--"});
+        expected.insert(expected.end(),
+                        {"--entitlements", tmp / "entitlements.plist", target, "--"});
     }
     expected.insert(expected.end(), {"--verify", "--strict", bundle(), "--"});
     EXPECT_EQ(expected, lines(readFile(tmp / "calls")));
