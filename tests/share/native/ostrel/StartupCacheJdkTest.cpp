@@ -18,12 +18,11 @@
 
 #include "CacheRecord.h"
 #include "ChildProcess.h"
-#include "Jdks.h"
+#include "Jdk.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
-using testing_support::Jdk;
 using testing_support::ProcessResult;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
@@ -86,11 +85,17 @@ struct QuietEnvironment {
                    }()};
 };
 
-/// The first installed JDK of a feature release in [lowest, highest], or one with no home.
+struct Jdk {
+    std::string home;
+    int feature = 0;
+};
+
+/// The installed JDK of the lowest feature release in [lowest, highest], or one with no home.
 Jdk jdkIn(int lowest, int highest) {
-    for (const Jdk& jdk : testing_support::installedJdks()) {
-        if (jdk.feature >= lowest && jdk.feature <= highest) {
-            return jdk;
+    for (int feature = lowest; feature <= highest; ++feature) {
+        const std::string home = testing_support::findJdk(feature);
+        if (!home.empty()) {
+            return {home, feature};
         }
     }
     return {};
@@ -383,14 +388,14 @@ TEST_P(StartupCacheJdk, AFailedTrainingRunFailsWithItsOutputAndLeavesTheBundleAs
 INSTANTIATE_TEST_SUITE_P(
     , StartupCacheJdk,
     ::testing::Values(Kind{"DynamicArchive", 20, 24, "jsa", "-Xshare:on", false},
-                      Kind{"DynamicArchiveOnLaterRuntime", 25, 9999, "jsa", "-Xshare:on", true},
-                      Kind{"AotCache", 25, 9999, "aot", "-XX:AOTMode=on", false}),
+                      Kind{"DynamicArchiveOnLaterRuntime", 25, 99, "jsa", "-Xshare:on", true},
+                      Kind{"AotCache", 25, 99, "aot", "-XX:AOTMode=on", false}),
     [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 // The whole command: ostrel bundle --startup-cache, run as a child, with the first JDK that
 // makes a cache ostrel keeps.
 TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeavesNothing) {
-    const Jdk jdk = jdkIn(20, 9999);
+    const Jdk jdk = jdkIn(20, 99);
     if (jdk.home.empty()) {
         GTEST_SKIP() << "no JDK of release 20 or later installed";
     }
@@ -452,7 +457,7 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
 // when its header is overwritten: given a plan for a dynamic archive, make() finds that out
 // after the training run and keeps no cache. (plan() refuses release 17 before that.)
 TEST(StartupCacheJdkRelease17, ADynamicArchiveThatCouldStopAStartIsRefused) {
-    const Jdk jdk = testing_support::jdkOfFeature(17);
+    const Jdk jdk = jdkIn(17, 17);
     if (jdk.home.empty()) {
         GTEST_SKIP() << "no JDK of release 17 installed";
     }
