@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "CacheRecord.h"
 #include "CfgText.h"
@@ -68,6 +69,38 @@ fs::path damagedCopyOf(const fs::path& archive) {
     return archive.string() + ".damaged";
 }
 
+/// The option that names an archive of the runtime (relative to its home) as the base of the
+/// dynamic archive file in Contents/app.
+std::string baseAndTop(const std::string& archive, const std::string& file) {
+    return "-XX:SharedArchiveFile=$ROOTDIR/" + std::string(runtimeHome) + "/" + archive +
+           ":$APPDIR/" + file;
+}
+
+/// The runtime's archive that the training run's log says it opened first: its path relative
+/// to home when it lies in lib/server there, else "". The runtime picks the archive from the
+/// options (classes_nocoops.jsa for a heap above 32 GB or ZGC), and a dynamic archive fits
+/// only the base it was made on.
+std::string baseArchiveOf(const std::string& log, const fs::path& home) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string::size_type opened = line.find("Opened ");
+        const std::string::size_type slash = line.find('/', opened);
+        if (opened == std::string::npos || slash == std::string::npos) {
+            continue;
+        }
+        std::string path = line.substr(slash);
+        while (!path.empty() && (path.back() == '.' || path.back() == '\r')) {
+            path.pop_back();
+        }
+        const fs::path archive = fs::path(path).lexically_normal();
+        if (archive.parent_path() == (home / "lib/server").lexically_normal()) {
+            return "lib/server/" + archive.filename().string();
+        }
+        return "";
+    }
+    return "";
+}
+
 /// Where a runtime that crashes on a damaged copy writes its report, else the working directory.
 fs::path crashReportOf(const fs::path& archive) {
     return archive.string() + ".crash";
@@ -78,7 +111,7 @@ fs::path crashReportOf(const fs::path& archive) {
 /// with an error for the second and crashes with a bus error for the first, as it maps the
 /// archive before it checks its size: a configuration that names such an archive can make a
 /// start fail.
-void checkDamageIsIgnored(const fs::path& home, const fs::path& archive) {
+void checkDamageIsIgnored(const fs::path& home, const std::string& base, const fs::path& archive) {
     const fs::path java = home / "bin/java";
     if (findProgram(java.string(), "").empty()) {
         throw std::runtime_error("cannot check how the runtime takes a damaged class-data "
@@ -103,8 +136,7 @@ void checkDamageIsIgnored(const fs::path& home, const fs::path& archive) {
         }
         const ProcessResult result =
             Process(java.string())
-                .args({"-XX:SharedArchiveFile=" + (home / defaultArchive).string() + ":" +
-                           copy.string(),
+                .args({"-XX:SharedArchiveFile=" + (home / base).string() + ":" + copy.string(),
                        "-Xlog:cds*=off", "-XX:ErrorFile=" + crashReport.string(),
                        "-XX:-CreateCoredumpOnCrash", "-version"})
                 .timeout(60)
@@ -141,10 +173,9 @@ Plan plan(int feature, const std::string& name) {
         // archive away too, and the start is slower than with no option at all.
         return {Kind::DynamicArchive,
                 file,
-                {"-XX:ArchiveClassesAtExit=$APPDIR/" + file, "-Dostrel.training=true"},
-                {"-XX:SharedArchiveFile=$ROOTDIR/" + std::string(runtimeHome) + "/" +
-                     defaultArchive + ":$APPDIR/" + file,
-                 "-Xlog:cds*=off"}};
+                {"-XX:ArchiveClassesAtExit=$APPDIR/" + file, "-Dostrel.training=true",
+                 "-Xlog:cds=info:file=$APPDIR/" + file + ".log"},
+                {baseAndTop(defaultArchive, file), "-Xlog:cds*=off"}};
     }
     if (feature >= 13) {
         throw std::runtime_error(
@@ -180,9 +211,11 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     const fs::path recordFile = app / cacheRecord::recordFileName(cache.fileName);
     // What the runtime leaves beside an ahead-of-time cache while it makes it.
     const fs::path leftover = app / (cache.fileName + ".config");
+    // Where the training run of a dynamic archive logs which base archive it uses.
+    const fs::path log = app / (cache.fileName + ".log");
     // The bundle is new: a file of one of these names is the application's, not a cache.
-    for (const fs::path& taken :
-         {cacheFile, recordFile, leftover, damagedCopyOf(cacheFile), crashReportOf(cacheFile)}) {
+    for (const fs::path& taken : {cacheFile, recordFile, leftover, log, damagedCopyOf(cacheFile),
+                                  crashReportOf(cacheFile)}) {
         std::error_code error;
         if (fs::exists(fs::symlink_status(taken, error))) {
             throw std::runtime_error("Contents/app/" + taken.filename().string() +
@@ -200,6 +233,20 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     const ProcessResult result = trainingRun.run();
     writeWhole(cfg, original);
     removeIfThere(leftover);
+    std::vector<std::string> options = cache.options;
+    std::string base = defaultArchive;
+    if (cache.kind == Kind::DynamicArchive) {
+        std::ifstream in(log);
+        std::ostringstream text;
+        text << in.rdbuf();
+        in.close();
+        removeIfThere(log);
+        const std::string opened = baseArchiveOf(text.str(), home);
+        if (!opened.empty()) {
+            base = opened;
+            options.front() = baseAndTop(base, cache.fileName);
+        }
+    }
 
     std::error_code sizeError;
     const auto size = fs::file_size(cacheFile, sizeError);
@@ -212,13 +259,13 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     }
     if (cache.kind == Kind::DynamicArchive) {
         try {
-            checkDamageIsIgnored(home, cacheFile);
+            checkDamageIsIgnored(home, base, cacheFile);
         } catch (...) {
             removeIfThere(cacheFile);
             throw;
         }
     }
-    writeWhole(cfg, cfgText::insertJavaOptions(original, cache.options));
+    writeWhole(cfg, cfgText::insertJavaOptions(original, options));
     cacheRecord::write(root.string(), name, cache.fileName);
     err << "start-up cache Contents/app/" << cache.fileName << ": "
         << (size + 512 * 1024) / (1024 * 1024) << " MiB, made from what Contents/app/"

@@ -26,7 +26,9 @@ struct Plan {
     Kind kind;
     std::string fileName;                     ///< "NAME.aot" or "NAME.jsa", in Contents/app
     std::vector<std::string> trainingOptions; ///< java-options of the training run
-    std::vector<std::string> options;         ///< java-options of every later start
+    /// java-options of every later start; for a dynamic archive make() names as its base the
+    /// runtime's archive that the training run used
+    std::vector<std::string> options;
 };
 
 /// The plan for a runtime of this feature release (0: unknown). Throws std::runtime_error for

@@ -276,6 +276,27 @@ TEST_P(StartupCacheJdk, TrainingMakesACacheThatTheNextStartUses) {
               mainClassLine(startWithDiagnostics(bundle, GetParam().sharingRequired)));
 }
 
+// The runtime takes another default archive for options without compressed references (a heap
+// above 32 GB, ZGC); a dynamic archive fits only the one it was made on.
+TEST_P(StartupCacheJdk, ADynamicArchiveNamesTheBaseArchiveItWasMadeOn) {
+    if (!GetParam().dynamicArchive && GetParam().extension == std::string("aot")) {
+        GTEST_SKIP() << "an ahead-of-time cache holds its base";
+    }
+    const std::string cfg = bundle + "/Contents/app/Trainee.cfg";
+    const std::string own =
+        std::string(cfgText) + "[JavaOptions]\njava-options=-XX:-UseCompressedOops\n";
+    writeFile(cfg, own);
+    ASSERT_NO_THROW(train({}));
+    EXPECT_EQ(std::string(cfgText) +
+                  "[JavaOptions]\njava-options=-XX:SharedArchiveFile=$ROOTDIR/Contents/runtime/"
+                  "Contents/Home/lib/server/classes_nocoops.jsa:$APPDIR/Trainee.jsa\n"
+                  "java-options=-Xlog:cds*=off\njava-options=-XX:-UseCompressedOops\n",
+              readFile(cfg));
+    EXPECT_FALSE(fs::exists(cacheFile + ".log"));
+    EXPECT_EQ("Trainee source: shared objects file (top)",
+              mainClassLine(startWithDiagnostics(bundle, GetParam().sharingRequired)));
+}
+
 TEST_P(StartupCacheJdk, AMovedBundleStartsWithTheApplicationsOutputAlone) {
     ASSERT_NO_THROW(train({}));
     const std::string moved = tmp / "elsewhere/deeper/Trainee.app";
@@ -449,8 +470,8 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
     // Made while the bundle was built beside its destination, used where it landed.
     EXPECT_EQ("Trainee source: shared objects file" +
                   std::string(jdk.feature >= 25 ? "" : " (top)"),
-              mainClassLine(startWithDiagnostics(
-                  app, jdk.feature >= 25 ? "-XX:AOTMode=on" : "-Xshare:on")));
+              mainClassLine(
+                  startWithDiagnostics(app, jdk.feature >= 25 ? "-XX:AOTMode=on" : "-Xshare:on")));
 }
 
 // Release 17 crashes with a bus error on a dynamic archive cut short, and stops at the start

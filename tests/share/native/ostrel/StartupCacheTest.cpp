@@ -28,7 +28,8 @@ TEST(StartupCacheTest, PlanFollowsTheRuntimeRelease) {
         const startupCache::Plan dynamic = startupCache::plan(feature, "App");
         EXPECT_EQ(startupCache::Kind::DynamicArchive, dynamic.kind) << feature;
         EXPECT_EQ("App.jsa", dynamic.fileName);
-        EXPECT_EQ((Strings{"-XX:ArchiveClassesAtExit=$APPDIR/App.jsa", "-Dostrel.training=true"}),
+        EXPECT_EQ((Strings{"-XX:ArchiveClassesAtExit=$APPDIR/App.jsa", "-Dostrel.training=true",
+                           "-Xlog:cds=info:file=$APPDIR/App.jsa.log"}),
                   dynamic.trainingOptions);
         EXPECT_EQ((Strings{"-XX:SharedArchiveFile=$ROOTDIR/Contents/runtime/Contents/Home/lib/"
                            "server/classes.jsa:$APPDIR/App.jsa",
@@ -61,7 +62,7 @@ TEST(StartupCacheTest, PlanFollowsTheRuntimeRelease) {
 }
 
 TEST(StartupCacheTest, AnApplicationFileWhereTheCacheGoesIsRefusedBeforeTheTrainingRun) {
-    for (const char* taken : {"App.aot", "App.aot.sha256", "App.aot.config"}) {
+    for (const char* taken : {"App.aot", "App.aot.sha256", "App.aot.config", "App.aot.log"}) {
         testing_support::TempDir tmp;
         const std::string app = tmp / "App.app/Contents/app";
         testing_support::writeFile(app + "/App.cfg", "[Application]\napp.mainclass=A\n");
