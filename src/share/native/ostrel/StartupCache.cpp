@@ -136,6 +136,9 @@ void checkDamageIsIgnored(const fs::path& home, const std::string& base, const f
         }
         const ProcessResult result =
             Process(java.string())
+                .unsetEnv("JAVA_TOOL_OPTIONS")
+                .unsetEnv("_JAVA_OPTIONS")
+                .unsetEnv("JDK_JAVA_OPTIONS")
                 .args({"-XX:SharedArchiveFile=" + (home / base).string() + ":" + copy.string(),
                        "-Xlog:cds*=off", "-XX:ErrorFile=" + crashReport.string(),
                        "-XX:-CreateCoredumpOnCrash", "-version"})
@@ -229,6 +232,10 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     writeWhole(cfg, cfgText::insertJavaOptions(original, cache.trainingOptions));
     Process trainingRun((root / "Contents/MacOS" / name).string());
     trainingRun.args(training.args).timeout(training.timeoutSeconds);
+    // The cache is for the starts of the bundle's users, not for the options of this shell.
+    for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
+        trainingRun.unsetEnv(variable);
+    }
     err << "training the start-up cache: " << trainingRun.commandLine() << "\n";
     const ProcessResult result = trainingRun.run();
     writeWhole(cfg, original);
