@@ -117,6 +117,7 @@ std::string defaultIdentifier(const std::string& name) {
 
 BundleOptions BundleOptions::parse(const Arguments& args) {
     BundleOptions options;
+    std::string trainingTimeout;
     std::map<std::string, std::string*> single = {
         {"--name", &options.name},
         {"--dest", &options.dest},
@@ -131,12 +132,14 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--launcher", &options.launcher},
         {"--sign", &options.sign},
         {"--entitlements", &options.entitlements},
+        {"--training-timeout", &trainingTimeout},
     };
     std::map<std::string, std::vector<std::string>*> repeated = {
         {"--input", &options.inputs},
         {"--module-path", &options.modulePath},
         {"--java-option", &options.javaOptions},
         {"--arg", &options.arguments},
+        {"--training-arg", &options.trainingArguments},
     };
     std::map<std::string, bool> given;
     std::vector<std::string> addModules;
@@ -150,6 +153,10 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         }
         if (option == "--link-runtime" || option == "--force") {
             (option == "--force" ? options.force : options.linkRuntime) = true;
+            continue;
+        }
+        if (option == "--startup-cache") {
+            options.startupCache = true;
             continue;
         }
         const bool known = single.count(option) || repeated.count(option) ||
@@ -250,6 +257,25 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         throw UsageError("--add-modules cannot be used with --link-runtime: a linked runtime "
                          "has all of the JDK's modules");
     }
+    if (!options.startupCache &&
+        (!options.trainingArguments.empty() || given["--training-timeout"])) {
+        throw UsageError(std::string(options.trainingArguments.empty() ? "--training-timeout"
+                                                                       : "--training-arg") +
+                         " needs --startup-cache");
+    }
+    if (given["--training-timeout"]) {
+        const bool digits = trainingTimeout.size() <= 6 &&
+                            trainingTimeout.find_first_not_of("0123456789") == std::string::npos;
+        options.trainingTimeout = digits ? std::stoi(trainingTimeout) : 0;
+        if (options.trainingTimeout < 1 || options.trainingTimeout > 86400) {
+            throw UsageError("--training-timeout '" + trainingTimeout +
+                             "' must be a number of seconds from 1 to 86400");
+        }
+    }
+    if (options.startupCache && options.linkRuntime) {
+        throw UsageError("--startup-cache cannot be used with --link-runtime: the cache is made "
+                         "for the bundle's own runtime");
+    }
     if (options.identifier.empty()) {
         options.identifier = defaultIdentifier(options.name);
     }
@@ -263,6 +289,7 @@ std::string bundleHelp() {
            [--arg ARG]... [--runtime JAVA_HOME] [--add-modules M[,M...]] [--link-runtime]
            [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.icns] [--splash FILE]
            [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force]
+           [--startup-cache [--training-arg ARG]... [--training-timeout SECONDS]]
 
 Assembles DIR/NAME.app: the launcher as Contents/MacOS/NAME, Contents/Info.plist,
 Contents/PkgInfo, the configuration Contents/app/NAME.cfg with the application's files beside
@@ -309,6 +336,18 @@ Bundle:
   --entitlements FILE    the launcher's and bundle's entitlements (default: what the JVM needs,
                          allow-jit and allow-unsigned-executable-memory)
   --force                replace an existing NAME.app
+
+Start-up cache:
+  --startup-cache        run the application once (a training run, before signing) and keep
+                         what the runtime learns as a cache that later starts load:
+                         Contents/app/NAME.aot (runtime release 25 and later) or NAME.jsa
+                         (20-24), with Contents/app/NAME.aot.sha256 (.jsa.sha256), the
+                         SHA-256 of the runtime's release file and of every jar and class it
+                         was made from. The application sees -Dostrel.training=true and may
+                         exit early. A training run that fails, exits non-zero, times out or
+                         writes no cache fails the bundle, with its output
+  --training-arg ARG     one argument of the training run
+  --training-timeout SECONDS  the training run is killed after this (default 120)
 
 Exit status: 0 built, 1 a step failed, 2 wrong usage.
 )";

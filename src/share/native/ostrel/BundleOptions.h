@@ -31,6 +31,10 @@ struct BundleOptions {
     std::string sign;
     std::string entitlements;
     bool force = false;
+    /// A training run makes a start-up cache (startupCache), with these arguments and limit.
+    bool startupCache = false;
+    std::vector<std::string> trainingArguments;
+    int trainingTimeout = 120; ///< seconds
     bool help = false;
 
     /// Parses the arguments after `ostrel bundle`. Throws UsageError, naming the option and

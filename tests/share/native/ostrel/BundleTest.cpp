@@ -589,6 +589,51 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return with(t.complete(), {"--link-runtime", "--sign", "Me"});
          },
          fixed("--sign cannot be used with --link-runtime: a signed bundle holds its runtime")},
+        {"training argument without the start-up cache",
+         [](const Bundle& t) { return with(t.complete(), {"--training-arg", "x"}); },
+         fixed("--training-arg needs --startup-cache")},
+        {"training time-out without the start-up cache",
+         [](const Bundle& t) { return with(t.complete(), {"--training-timeout", "5"}); },
+         fixed("--training-timeout needs --startup-cache")},
+        {"training time-out of no seconds",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", "0"});
+         },
+         fixed("--training-timeout '0' must be a number of seconds from 1 to 86400")},
+        {"training time-out that is no number",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", "-5"});
+         },
+         fixed("--training-timeout '-5' must be a number of seconds from 1 to 86400")},
+        {"training time-out beyond a day",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", "86401"});
+         },
+         fixed("--training-timeout '86401' must be a number of seconds from 1 to 86400")},
+        {"training time-out of too many digits",
+         [](const Bundle& t) {
+             return with(t.complete(),
+                         {"--startup-cache", "--training-timeout", "99999999999999999999"});
+         },
+         fixed("--training-timeout '99999999999999999999' must be a number of seconds from 1 "
+               "to 86400")},
+        {"start-up cache for a linked runtime",
+         [](const Bundle& t) { return with(t.complete(), {"--startup-cache", "--link-runtime"}); },
+         fixed("--startup-cache cannot be used with --link-runtime: the cache is made for the "
+               "bundle's own runtime")},
+        {"start-up cache with a runtime of release 17",
+         [](const Bundle& t) { return with(t.complete(), {"--startup-cache"}); },
+         fixed("--startup-cache: runtime release 17 matches a class-data archive by the "
+               "bundle's absolute path, and the bundle is built beside its destination: an "
+               "archive made there would fit nowhere; a start-up cache needs runtime release 20 "
+               "or later")},
+        {"start-up cache with a runtime of unknown release",
+         [](const Bundle& t) {
+             writeFile(t.runtime() + "/release", "IMPLEMENTOR=\"x\"\n");
+             return with(t.complete(), {"--startup-cache"});
+         },
+         fixed("--startup-cache: a runtime of unknown release cannot make a start-up cache: "
+               "that needs release 20 or later")},
         {"an existing bundle",
          [](const Bundle& t) {
              makeDirs(t.bundle());

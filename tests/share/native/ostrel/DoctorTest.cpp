@@ -4,6 +4,7 @@
 
 #include "Doctor.h"
 
+#include <cstring>
 #include <fstream>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryHeader.h"
+#include "CacheRecord.h"
 #include "ChildProcess.h"
 #include "Json.h"
 #include "TestBundle.h"
@@ -699,3 +701,93 @@ TEST_F(DoctorTest, MixedUpConfigurationsAgreeWithTheLauncher) {
 }
 
 } // namespace
+
+namespace {
+
+/// The findings about the start-up cache.
+Strings cacheFindingsOf(const tool::Diagnosis& d) {
+    Strings result;
+    for (const std::string& finding : findingsOf(d)) {
+        if (finding.find("start-up cache") != std::string::npos) {
+            result.push_back(finding);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
+    const std::string cfg = std::string(goodCfg) +
+                            "java-options=-XX:AOTCache=$APPDIR/Hello.aot\n"
+                            "java-options=-Xlog:aot*=off,cds*=off\n";
+    const struct {
+        const char* what;
+        std::string cfg;
+        std::function<void(const Bundle&)> change;
+        Strings findings;
+    } cases[] = {
+        {"as it was made", cfg, noSetUp, {}},
+        {"a dynamic archive as it was made",
+         std::string(goodCfg) +
+             "java-options=-XX:SharedArchiveFile=$ROOTDIR/Contents/runtime/Contents/Home/lib/"
+             "server/classes.jsa:$APPDIR/Hello.aot\n",
+         noSetUp, {}},
+        {"no cache option", goodCfg, noSetUp, {}},
+        {"the jar rebuilt", cfg,
+         [](const Bundle& b) { writeFile(b.app() + "/hello.jar", "new"); },
+         {"error -: the start-up cache \"%/Hello.aot\" is stale: app/hello.jar changed since it "
+          "was made: the runtime may run the classes the cache holds instead (make the bundle "
+          "again)"}},
+        {"a jar added",
+         std::string(goodCfg).replace(strlen("[Application]\n"), 0,
+                                      "app.classpath=$APPDIR/more.jar\n") +
+             "java-options=-XX:AOTCache=$APPDIR/Hello.aot\n",
+         [](const Bundle& b) { writeFile(b.app() + "/more.jar", "more"); },
+         {"warning -: the start-up cache \"%/Hello.aot\" is stale: app/more.jar was not on the "
+          "class or module path when it was made (make the bundle again)"}},
+        {"the jar gone", cfg,
+         [](const Bundle& b) { std::filesystem::remove(b.app() + "/hello.jar"); },
+         {"warning -: the start-up cache \"%/Hello.aot\" is stale: app/hello.jar was on the "
+          "class or module path when it was made (make the bundle again)"}},
+        {"another runtime", cfg,
+         [](const Bundle& b) {
+             writeFile(b.runtime() + "/Contents/Home/release", "JAVA_VERSION=\"25.0.4\"\n");
+         },
+         {"warning -: the start-up cache \"%/Hello.aot\" is stale: the runtime changed since it "
+          "was made (runtime/Contents/Home/release); the runtime starts without it (make the "
+          "bundle again)"}},
+        {"the cache deleted", cfg,
+         [](const Bundle& b) { std::filesystem::remove(b.app() + "/Hello.aot"); },
+         {"warning -: the start-up cache \"%/Hello.aot\" does not exist: the application "
+          "starts without it, slower than a bundle without a cache when it was an ahead-of-time "
+          "cache (make the bundle again)"}},
+        {"a record of another form", cfg,
+         [](const Bundle& b) { writeFile(b.app() + "/Hello.aot.sha256", "x\n"); },
+         {"warning -: the start-up cache's record cannot be checked: '%/Hello.aot.sha256': "
+          "line 1 is not '<SHA-256 in hex>  <path>'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bundle bundle(c.cfg);
+        writeFile(bundle.app() + "/hello.jar", "jar");
+        writeFile(bundle.app() + "/more.jar", "more");
+        writeFile(bundle.app() + "/Hello.aot", "cache");
+        writeFile(bundle.runtime() + "/Contents/Home/release", "JAVA_VERSION=\"25.0.3\"\n");
+        if (c.cfg.find("AOTCache") != std::string::npos ||
+            c.cfg.find("SharedArchiveFile") != std::string::npos) {
+            // The record of the bundle as the cache was made, before more.jar was named.
+            const std::string text = readFile(bundle.cfg());
+            writeFile(bundle.cfg(), cfg);
+            tool::cacheRecord::write(bundle.bundleRoot(), "Hello", "Hello.aot");
+            writeFile(bundle.cfg(), text);
+        }
+        c.change(bundle);
+        Strings expected;
+        for (std::string finding : c.findings) {
+            const std::string::size_type at = finding.find('%');
+            expected.push_back(finding.replace(at, 1, bundle.app()));
+        }
+        EXPECT_EQ(expected, cacheFindingsOf(tool::Doctor(bundle.bundleRoot(), {}).examine()));
+    }
+}
