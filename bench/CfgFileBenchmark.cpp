@@ -46,8 +46,8 @@ std::string manySections(std::size_t lines) {
                                            "AppCDSGenerateCacheJavaOptions", "ArgOptions"};
     std::string text;
     for (std::size_t i = 0; i < lines / 2; ++i) {
-        text += std::string("[") + sections[i % 5] + "]\njava-options=-Dblock=" +
-                std::to_string(i) + "\n";
+        text += std::string("[") + sections[i % 5] +
+                "]\njava-options=-Dblock=" + std::to_string(i) + "\n";
     }
     return text;
 }

@@ -13,8 +13,7 @@ namespace {
 
 void JvmlLauncherDataBlock(benchmark::State& state) {
     Jvm jvm;
-    jvm.setLibraryPath(
-        "/Benchmark.app/Contents/runtime/Contents/Home/lib/libjli.dylib");
+    jvm.setLibraryPath("/Benchmark.app/Contents/runtime/Contents/Home/lib/libjli.dylib");
     for (int64_t i = 0; i < state.range(0); ++i) {
         jvm.appendArgument("-Dbenchmark.property." + std::to_string(i) + "=some value");
     }

@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
         pairedHigh[k] = ratios[high >= runs ? runs - 1 : high];
     }
 
-    printf("%-18s %5s %10s %10s %10s %7s %7s %13s %10s %9s\n", "command", "runs",
-           "median ms", "min ms", "p90 ms", "ratio", "paired", "paired 95%", "peak KiB", "+KiB");
+    printf("%-18s %5s %10s %10s %10s %7s %7s %13s %10s %9s\n", "command", "runs", "median ms",
+           "min ms", "p90 ms", "ratio", "paired", "paired 95%", "peak KiB", "+KiB");
     long long firstMedian = 0;
     long firstPeak = 0;
     int masked = 0;
@@ -274,10 +274,10 @@ int main(int argc, char** argv) {
         if (peak <= inherited) {
             masked = 1;
         }
-        printf("%-18s %5d %10.3f %10.3f %10.3f %7.3f %7.3f   %.3f-%.3f %10ld %+9ld\n",
-               cmd->label, runs, median / 1e6, cmd->nanos[0] / 1e6,
-               quantile(cmd->nanos, runs, 0.9) / 1e6, (double)median / (double)firstMedian,
-               paired[k], pairedLow[k], pairedHigh[k], peak, peak - firstPeak);
+        printf("%-18s %5d %10.3f %10.3f %10.3f %7.3f %7.3f   %.3f-%.3f %10ld %+9ld\n", cmd->label,
+               runs, median / 1e6, cmd->nanos[0] / 1e6, quantile(cmd->nanos, runs, 0.9) / 1e6,
+               (double)median / (double)firstMedian, paired[k], pairedLow[k], pairedHigh[k], peak,
+               peak - firstPeak);
         if (summary) {
             fprintf(summary, "%s %lld %ld %.6f %.6f %.6f\n", cmd->label, median, peak, paired[k],
                     pairedLow[k], pairedHigh[k]);

@@ -138,7 +138,7 @@ ProcessResult ChildProcess::run() const {
         }
         const int ready = ::poll(fds, 2, killed ? 1000 : static_cast<int>(left.count()) + 1);
         if ((ready < 0 && errno != EINTR) || (ready == 0 && killed)) {
-            break;  // a killed child whose pipes some other process still holds
+            break; // a killed child whose pipes some other process still holds
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
@@ -175,9 +175,8 @@ ProcessResult ChildProcess::run() const {
 }
 
 std::string describe(const ProcessResult& result) {
-    std::string text = result.failure.empty()
-                           ? "exit status " + std::to_string(result.exitStatus)
-                           : result.failure;
+    std::string text = result.failure.empty() ? "exit status " + std::to_string(result.exitStatus)
+                                              : result.failure;
     return text + ", stdout [" + result.out + "], stderr [" + result.err + "]";
 }
 

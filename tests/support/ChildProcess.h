@@ -12,8 +12,8 @@ namespace testing_support {
 struct ProcessResult {
     /// The exit status when the child exited; -1 when it was killed or could not be started.
     int exitStatus = -1;
-    std::string out;  ///< everything written to its standard output
-    std::string err;  ///< everything written to its standard error
+    std::string out; ///< everything written to its standard output
+    std::string err; ///< everything written to its standard error
     /// Why there is no exit status (a signal, a time-out, a failed exec), else empty.
     std::string failure;
 };

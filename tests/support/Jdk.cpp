@@ -88,8 +88,7 @@ std::string findJdk(int featureRelease) {
     }
     // A macOS JDK is a bundle, NAME.jdk/Contents/Home, beside the other JDKs' bundles.
     const fs::path path(home);
-    const bool inBundle =
-        path.filename() == "Home" && path.parent_path().filename() == "Contents";
+    const bool inBundle = path.filename() == "Home" && path.parent_path().filename() == "Contents";
     const fs::path parent = inBundle ? path.parent_path().parent_path().parent_path()
                                      : path.parent_path();
     std::vector<fs::path> siblings;

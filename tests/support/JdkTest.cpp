@@ -37,11 +37,11 @@ TEST(Jdk, FeatureReleaseFromTheReleaseFile) {
     const TempDir tmp;
     writeFile(tmp / "other/release", "IMPLEMENTOR=\"x\"\nJAVA_RUNTIME_VERSION=\"17\"\n");
     struct {
-        const char* version;  // null: no release file
+        const char* version; // null: no release file
         int feature;
     } const cases[] = {
-        {"17.0.15", 17}, {"25", 25}, {"25.0.3", 25}, {"1.8.0_392", 8}, {"21-ea", 21},
-        {"x", 0},        {nullptr, 0},
+        {"17.0.15", 17}, {"25", 25}, {"25.0.3", 25}, {"1.8.0_392", 8},
+        {"21-ea", 21},   {"x", 0},   {nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version ? c.version : "(no file)");
@@ -73,7 +73,7 @@ TEST(Jdk, FindsAReleaseBesideTheDefaultJdk) {
         std::string expected;
     } const cases[] = {
         {tmp / "jvm/a-17", 17, tmp / "jvm/a-17"},
-        {tmp / "jvm/a-17", 25, tmp / "jvm/c-25"},  // the link's name sorts first
+        {tmp / "jvm/a-17", 25, tmp / "jvm/c-25"}, // the link's name sorts first
         {tmp / "jvm/b-25", 17, tmp / "jvm/a-17"},
         {tmp / "jvm/a-17", 21, ""},
         {tmp / "jvm/a-17", 22, ""},

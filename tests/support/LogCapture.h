@@ -41,8 +41,8 @@ private:
 
 /// One event as "LEVEL|file|line|function|message", so that a whole event is compared at once.
 inline std::string describe(const LogEvent& event) {
-    return event.levelName + "|" + event.sourceFile + "|" + std::to_string(event.sourceLine) +
-           "|" + event.sourceFunction + "|" + event.message;
+    return event.levelName + "|" + event.sourceFile + "|" + std::to_string(event.sourceLine) + "|" +
+           event.sourceFunction + "|" + event.message;
 }
 
 inline std::vector<std::string> describe(const std::vector<LogEvent>& events) {

@@ -27,8 +27,8 @@ inline void symlinkTo(const std::string& target, const std::string& link) {
 /// the first runtime library candidate links to jli unless that is empty.
 class TestBundle {
 public:
-    TestBundle(const std::string& launcherFile, const std::string& name,
-               const std::string& cfgText, const std::string& jli, const std::string& under)
+    TestBundle(const std::string& launcherFile, const std::string& name, const std::string& cfgText,
+               const std::string& jli, const std::string& under)
         : name(name), root(tmp / (under.empty() ? name + ".app" : under + "/" + name + ".app")) {
         makeDirs(parentOf(launcher()));
         if (::link(launcherFile.c_str(), launcher().c_str()) != 0) {

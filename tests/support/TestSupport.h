@@ -48,7 +48,7 @@ private:
 class ScopedEnv {
 public:
     ScopedEnv(const std::string& name, const std::string& value);
-    explicit ScopedEnv(const std::string& name);  ///< unsets the variable
+    explicit ScopedEnv(const std::string& name); ///< unsets the variable
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -34,8 +34,7 @@ void checkInfoPlistSyntax(const std::string& plistPath, Diagnosis& diagnosis) {
 }
 
 void checkSigning(const std::string& launcherPath, Diagnosis& diagnosis) {
-    const ProcessResult info =
-        Process("codesign").args({"-d", "--verbose=2", launcherPath}).run();
+    const ProcessResult info = Process("codesign").args({"-d", "--verbose=2", launcherPath}).run();
     if (!info.succeeded()) {
         diagnosis.add(Severity::Note, "the launcher is not signed (codesign: " +
                                           trimmed(info.err.empty() ? info.status() : info.err) +

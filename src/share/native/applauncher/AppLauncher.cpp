@@ -42,8 +42,8 @@ std::string findJvmLib(const CfgFile& cfgFile, const std::string& defaultRuntime
         return jvmLibPath;
     }
 
-    throw makeException(tstrings::any() << "Failed to find JVM in \"" << runtimeDir
-                                        << "\" directory.",
+    throw makeException(tstrings::any()
+                            << "Failed to find JVM in \"" << runtimeDir << "\" directory.",
                         SOURCE_CODE_POS_HERE);
 }
 

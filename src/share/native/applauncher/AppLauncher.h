@@ -53,7 +53,7 @@ public:
 
     struct RuntimeChoice {
         std::string runtimeDir;
-        bool fromCfgFile;  ///< app.runtime gave the directory, not the default
+        bool fromCfgFile; ///< app.runtime gave the directory, not the default
         /// Every candidate under runtimeDir, in the order they are tried.
         std::vector<std::string> jvmLibPaths;
     };

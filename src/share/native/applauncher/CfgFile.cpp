@@ -90,9 +90,9 @@ const SectionId knownSections[] = {
 };
 
 const PropertyId knownProperties[] = {
-    PropertyName::version,   PropertyName::mainjar,    PropertyName::mainmodule,
-    PropertyName::mainclass, PropertyName::classpath,  PropertyName::modulepath,
-    PropertyName::runtime,   PropertyName::splash,     PropertyName::memory,
+    PropertyName::version,   PropertyName::mainjar,     PropertyName::mainmodule,
+    PropertyName::mainclass, PropertyName::classpath,   PropertyName::modulepath,
+    PropertyName::runtime,   PropertyName::splash,      PropertyName::memory,
     PropertyName::arguments, PropertyName::javaOptions,
 };
 
@@ -159,8 +159,8 @@ public:
                     bool hasSeparator) {
         typedef CfgFile::LoadObserver::Skip Skip;
         if (section == UnknownSection) {
-            observer->lineSkipped(line, seenHeader ? Skip::InUnknownSection
-                                                   : Skip::BeforeFirstSection,
+            observer->lineSkipped(line,
+                                  seenHeader ? Skip::InUnknownSection : Skip::BeforeFirstSection,
                                   name, value, hasSeparator);
             return;
         }
@@ -234,10 +234,9 @@ public:
                     const std::string segment = current.substr(begin, end - begin);
                     const std::string image = pass(segment);
                     if (image.size() > segment.size() && hasSegment(image, segment)) {
-                        throw makeException(tstrings::any()
-                                                << "Failed to expand macros in \"" << value
-                                                << "\": \"" << segment
-                                                << "\" reappears in its own expansion",
+                        throw makeException(tstrings::any() << "Failed to expand macros in \""
+                                                            << value << "\": \"" << segment
+                                                            << "\" reappears in its own expansion",
                                             SOURCE_CODE_POS_HERE);
                     }
                     next += image;
@@ -253,9 +252,9 @@ public:
             }
             work += std::max(next.size(), passCost);
             if (work > maxExpansionWork) {
-                throw makeException(tstrings::any() << "Failed to expand macros in \"" << value
-                                                    << "\": still changing after " << passes
-                                                    << " passes",
+                throw makeException(tstrings::any()
+                                        << "Failed to expand macros in \"" << value
+                                        << "\": still changing after " << passes << " passes",
                                     SOURCE_CODE_POS_HERE);
             }
             current.swap(next);
@@ -349,8 +348,8 @@ CfgFile CfgFile::load(const std::string& path, LoadObserver& observer) {
 CfgFile CfgFile::load(const std::string& path, LoadObserver* observer) {
     LineReader input(path);
     if (!input.isOpen()) {
-        throw makeException(tstrings::any() << "Error opening \"" << path
-                                            << "\" file: " << lastCRTError(),
+        throw makeException(tstrings::any()
+                                << "Error opening \"" << path << "\" file: " << lastCRTError(),
                             SOURCE_CODE_POS_HERE);
     }
 

@@ -41,9 +41,9 @@ public:
     class LoadObserver {
     public:
         enum class Skip {
-            BeforeFirstSection,  ///< no section header came before the line
-            InUnknownSection,    ///< the line belongs to a section of an unknown name
-            UnknownProperty,     ///< a known section, a property of an unknown name
+            BeforeFirstSection, ///< no section header came before the line
+            InUnknownSection,   ///< the line belongs to a section of an unknown name
+            UnknownProperty,    ///< a known section, a property of an unknown name
         };
 
         /// A section header; known tells whether the name is one of SectionName's.

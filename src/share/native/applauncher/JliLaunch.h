@@ -12,11 +12,11 @@ extern "C" {
 #endif
 
 /* The function's type; a pointer found with dlsym is a JliLaunchFunction*. */
-typedef int JliLaunchFunction(int argc, char** argv, int jargc, const char** jargv,
-                              int appclassc, const char** appclassv, const char* fullversion,
+typedef int JliLaunchFunction(int argc, char** argv, int jargc, const char** jargv, int appclassc,
+                              const char** appclassv, const char* fullversion,
                               const char* dotversion, const char* pname, const char* lname,
-                              unsigned char javaargs, unsigned char cpwildcard,
-                              unsigned char javaw, int ergo);
+                              unsigned char javaargs, unsigned char cpwildcard, unsigned char javaw,
+                              int ergo);
 
 JliLaunchFunction JLI_Launch;
 

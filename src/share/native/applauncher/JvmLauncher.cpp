@@ -50,9 +50,9 @@ namespace {
 
 /// How the values of a property become arguments.
 enum class Spelling {
-    EachValue,  ///< every value, each after its own option
-    LastValue,  ///< the last value (CfgFile::asString)
-    PathList,   ///< all values joined into one path list (CfgFile::asPathList)
+    EachValue, ///< every value, each after its own option
+    LastValue, ///< the last value (CfgFile::asString)
+    PathList,  ///< all values joined into one path list (CfgFile::asPathList)
 };
 
 /// Appends option, unless it is null, and the values of the property called name as spelling
@@ -269,9 +269,9 @@ void Jvm::checkNoNulBytes(const SourceCodePos& position) const {
     }
     for (std::vector<std::string>::size_type i = 0; i != commandLine.size(); ++i) {
         if (commandLine[i].find('\0') != std::string::npos) {
-            throw makeException(tstrings::any() << "JVM argument " << i
-                                                << " contains a NUL byte, after \""
-                                                << commandLine[i].c_str() << "\"",
+            throw makeException(tstrings::any()
+                                    << "JVM argument " << i << " contains a NUL byte, after \""
+                                    << commandLine[i].c_str() << "\"",
                                 position);
         }
     }
@@ -353,13 +353,12 @@ int32_t jvmLauncherStartJvm(JvmlLauncherData* data, void* jliLaunch) {
         jvmLauncherLog("jli arg[%d]: [%s]", static_cast<int>(i), arg);
     }
     JliLaunchFunction* const launch = reinterpret_cast<JliLaunchFunction*>(jliLaunch);
-    return launch(data->argc, data->argv,
-                  0, nullptr,      // jargc, jargv
-                  0, nullptr,      // appclassc, appclassv
-                  "", "",          // fullversion, dotversion
-                  "java", "java",  // pname, lname
-                  0, 0, 0,         // javaargs, cpwildcard, javaw
-                  0);              // ergo
+    return launch(data->argc, data->argv, 0, nullptr, // jargc, jargv
+                  0, nullptr,                         // appclassc, appclassv
+                  "", "",                             // fullversion, dotversion
+                  "java", "java",                     // pname, lname
+                  0, 0, 0,                            // javaargs, cpwildcard, javaw
+                  0);                                 // ergo
 }
 
 } // extern "C"

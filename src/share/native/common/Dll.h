@@ -54,9 +54,9 @@ public:
     /// Throws "<name>() function is not available in <path>" for a null address.
     operator T() const {
         if (!functionPointer) {
-            throw makeException(tstrings::any() << functionName
-                                                << "() function is not available in "
-                                                << library.getPath(),
+            throw makeException(tstrings::any()
+                                    << functionName << "() function is not available in "
+                                    << library.getPath(),
                                 SOURCE_CODE_POS_HERE);
         }
         return functionPointer;

@@ -17,14 +17,10 @@ int state = 0;
 
 const char* levelName(Logger::LogLevel level) {
     switch (level) {
-    case Logger::TRACE:
-        return "TRACE";
-    case Logger::INFO:
-        return "INFO";
-    case Logger::WARNING:
-        return "WARNING";
-    case Logger::ERROR:
-        return "ERROR";
+    case Logger::TRACE: return "TRACE";
+    case Logger::INFO: return "INFO";
+    case Logger::WARNING: return "WARNING";
+    case Logger::ERROR: return "ERROR";
     }
     return "UNKNOWN";
 }
@@ -40,10 +36,10 @@ StreamLogAppender::StreamLogAppender(std::ostream& stream) : stream(&stream) {}
 void StreamLogAppender::append(const LogEvent& event) {
     std::string platform;
     LogEvent::appendFormatted(event, platform);
-    const std::string text = (tstrings::any() << "[" << platform << event.sourceFile << ":"
-                                              << event.sourceLine << " (" << event.sourceFunction
-                                              << ")]\n\t" << event.levelName << ": "
-                                              << event.message)
+    const std::string text = (tstrings::any()
+                              << "[" << platform << event.sourceFile << ":" << event.sourceLine
+                              << " (" << event.sourceFunction << ")]\n\t" << event.levelName << ": "
+                              << event.message)
                                  .text();
     *stream << text << std::endl;
 }
@@ -82,8 +78,8 @@ void Logger::initializeLogging() {}
 
 void Logger::initializingLogging() {}
 
-void Logger::log(LogLevel level, const char* sourceFile, int sourceLine,
-                 const char* sourceFunction, const std::string& message) const {
+void Logger::log(LogLevel level, const char* sourceFile, int sourceLine, const char* sourceFunction,
+                 const std::string& message) const {
     LogEvent event;
     LogEvent::init(event);
     event.sourceFile = FileUtils::basename(sourceFile);
@@ -116,8 +112,7 @@ Logger::ScopeTracer::~ScopeTracer() {
     try {
         logger.log(level, sourceFile.c_str(), 0, sourceFunction.c_str(),
                    (tstrings::any() << "Exiting " << scopeName << " (entered at "
-                                    << FileUtils::basename(sourceFile) << ":" << sourceLine
-                                    << ")")
+                                    << FileUtils::basename(sourceFile) << ":" << sourceLine << ")")
                        .text());
     } catch (...) {
         // A destructor must not throw; the exit line is lost.
@@ -125,8 +120,7 @@ Logger::ScopeTracer::~ScopeTracer() {
 }
 
 WithExtraLogAppender::WithExtraLogAppender(LogAppender& extra)
-    : previousAppender(&Logger::defaultLogger().currentAppender()),
-      tee(previousAppender, &extra) {
+    : previousAppender(&Logger::defaultLogger().currentAppender()), tee(previousAppender, &extra) {
     Logger::defaultLogger().installAppender(tee);
 }
 

@@ -12,7 +12,7 @@ struct PlatformLogEvent {};
 /// One log record, as handed to appenders.
 struct LogEvent : public PlatformLogEvent {
     std::string levelName;
-    std::string sourceFile;  ///< last component of the source path
+    std::string sourceFile; ///< last component of the source path
     int sourceLine = 0;
     std::string sourceFunction;
     std::string message;
@@ -127,13 +127,13 @@ private:
 
 /// A log statement: the message (a chain of operator<< operands) is composed only when the
 /// default logger accepts the level.
-#define OSTREL_LOG(level, msg)                                                         \
-    do {                                                                               \
-        const Logger& ostrelLogger_ = Logger::defaultLogger();                         \
-        if (ostrelLogger_.isLoggable(level)) {                                         \
-            ostrelLogger_.log(level, __FILE__, __LINE__, __func__,                     \
-                              (tstrings::any() << msg).text());                        \
-        }                                                                              \
+#define OSTREL_LOG(level, msg)                                     \
+    do {                                                           \
+        const Logger& ostrelLogger_ = Logger::defaultLogger();     \
+        if (ostrelLogger_.isLoggable(level)) {                     \
+            ostrelLogger_.log(level, __FILE__, __LINE__, __func__, \
+                              (tstrings::any() << msg).text());    \
+        }                                                          \
     } while (false)
 
 #define LOG_TRACE(msg) OSTREL_LOG(Logger::TRACE, msg)

@@ -4,7 +4,8 @@
 /// A place in the launcher's source: the compiler's file path, bare function name and line.
 /// Owns nothing; both texts are static.
 struct SourceCodePos {
-    SourceCodePos(const char* file, const char* func, int line) : file(file), func(func), line(line) {}
+    SourceCodePos(const char* file, const char* func, int line)
+        : file(file), func(func), line(line) {}
 
     const char* file;
     const char* func;

@@ -17,9 +17,9 @@ const std::string* theLastErrorMsg = nullptr;
 class StandardLogAppender : public LogAppender {
 public:
     void append(const LogEvent& event) override {
-        const std::string line = (tstrings::any() << "[" << event.levelName << "] "
-                                                  << event.sourceFile << ":" << event.sourceLine
-                                                  << ": " << event.message)
+        const std::string line = (tstrings::any()
+                                  << "[" << event.levelName << "] " << event.sourceFile << ":"
+                                  << event.sourceLine << ": " << event.message)
                                      .text();
         std::cerr << line << std::endl;
     }
@@ -49,8 +49,7 @@ LastErrorLogAppender& lastErrorLogAppender = neverDestroyed<LastErrorLogAppender
 // the error reports of launch()'s handlers reach it, but nothing the launch step logs does.
 class SetLoggerAtEndOfScope {
 public:
-    SetLoggerAtEndOfScope(std::unique_ptr<WithExtraLogAppender>& holder,
-                          LogAppender* extraAppender)
+    SetLoggerAtEndOfScope(std::unique_ptr<WithExtraLogAppender>& holder, LogAppender* extraAppender)
         : holder(holder), extraAppender(extraAppender) {}
 
     ~SetLoggerAtEndOfScope() {
@@ -96,8 +95,8 @@ int launch(const std::nothrow_t&, void (*launchStep)(), LogAppender* lastErrorAp
     std::string lastErrorText;
     int result = 0;
     try {
-        const SetLoggerAtEndOfScope setLogger(
-            holder, lastErrorAppender ? lastErrorAppender : &lastErrorLogAppender);
+        const SetLoggerAtEndOfScope setLogger(holder, lastErrorAppender ? lastErrorAppender
+                                                                        : &lastErrorLogAppender);
         launchStep();
     } catch (const OstrelErrorBase& e) {
         result = 1;

@@ -46,8 +46,8 @@ void split(std::vector<std::string>& out, const std::string& str, const std::str
     std::string::size_type start = 0;
     for (;;) {
         const std::string::size_type pos = str.find(delimiter, start);
-        const std::string token = str.substr(
-            start, pos == std::string::npos ? std::string::npos : pos - start);
+        const std::string token =
+            str.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
         if (type == AllTokens || !token.empty()) {
             out.push_back(token);
         }

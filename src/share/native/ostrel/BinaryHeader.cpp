@@ -138,7 +138,9 @@ std::string BinaryHeader::describe() const {
 BinaryHeader readBinaryHeader(std::istream& in) {
     BinaryHeader header;
     const std::string start = readAt(in, 0, 64);
-    if (start.size() >= 20 && start.compare(0, 4, "\x7F" "ELF") == 0) {
+    if (start.size() >= 20 && start.compare(0, 4,
+                                            "\x7F"
+                                            "ELF") == 0) {
         const bool is64 = start[4] == 2;
         const bool bigEndian = start[5] == 2;
         BinaryHeader::Slice slice;

@@ -15,7 +15,7 @@ struct BinaryHeader {
     enum class Kind { Other, Executable, SharedLibrary };
 
     struct Slice {
-        std::string architecture;  ///< "x86-64", "arm64", "arm64e", "i386", ...
+        std::string architecture; ///< "x86-64", "arm64", "arm64e", "i386", ...
         Kind kind = Kind::Other;
     };
 

@@ -53,8 +53,7 @@ void CfgReport::propertyAdded(std::int64_t line, const SectionId& section,
     pending[name].push_back(line);
     if (!hasSeparator) {
         diagnosis.add(Severity::Warning,
-                      "the line has no '=': it is read as " + name + " with an empty value",
-                      line);
+                      "the line has no '=': it is read as " + name + " with an empty value", line);
     }
     const SectionId* reader = cfg::readerSection(property);
     if (reader && *reader != section) {
@@ -97,9 +96,7 @@ void CfgReport::lineSkipped(std::int64_t line, Skip reason, const std::string& n
                           std::to_string(unknownSection.value_or(0)),
                       line);
         break;
-    case Skip::UnknownProperty:
-        unknownProperty(line, name, hasSeparator);
-        break;
+    case Skip::UnknownProperty: unknownProperty(line, name, hasSeparator); break;
     }
 }
 
@@ -127,8 +124,7 @@ const std::vector<std::int64_t>* CfgReport::linesOf(const SectionId& section,
     return p == s->second.end() ? nullptr : &p->second;
 }
 
-std::optional<std::int64_t> CfgReport::lineOf(const SectionId& section,
-                                              const PropertyId& property,
+std::optional<std::int64_t> CfgReport::lineOf(const SectionId& section, const PropertyId& property,
                                               std::size_t index) const {
     const std::vector<std::int64_t>* lines = linesOf(section, property);
     if (!lines || index >= lines->size()) {
@@ -168,8 +164,8 @@ void CfgReport::checkValue(std::int64_t line, const PropertyId& property,
     const std::string name = property.name();
     if (!value.empty() && value.back() == '\r') {
         // Names, paths and options break; an argument or an unread value only looks odd.
-        const bool breaks =
-            cfg::readerSection(property) != nullptr && property != PropertyName::arguments;
+        const bool breaks = cfg::readerSection(property) != nullptr &&
+                            property != PropertyName::arguments;
         diagnosis.add(breaks ? Severity::Error : Severity::Warning,
                       "the value of " + name +
                           " ends in a carriage return (the file has CRLF line ends): it is used "
@@ -185,8 +181,7 @@ void CfgReport::checkValue(std::int64_t line, const PropertyId& property,
                             property == PropertyName::mainmodule ||
                             property == PropertyName::mainjar;
         diagnosis.add(breaks ? Severity::Error : Severity::Warning,
-                      "the value of " + name + " " +
-                          (isSpace(value.front()) ? "begins" : "ends") +
+                      "the value of " + name + " " + (isSpace(value.front()) ? "begins" : "ends") +
                           " with a space: it is used as " + quoted(value) + "; remove the spaces",
                       line);
     }

@@ -50,7 +50,7 @@ private:
                                              const PropertyId& property) const;
 
     Diagnosis& diagnosis;
-    PropertyLines pending;  ///< of the block being read
+    PropertyLines pending; ///< of the block being read
     std::map<std::string, PropertyLines> stored;
     std::map<std::string, std::int64_t> storedHeader;
     std::optional<std::int64_t> unknownSection;

@@ -13,9 +13,9 @@ const std::vector<SectionId>& sections() {
 
 const std::vector<PropertyId>& properties() {
     static const std::vector<PropertyId> all = {
-        PropertyName::version,   PropertyName::mainjar,    PropertyName::mainmodule,
-        PropertyName::mainclass, PropertyName::classpath,  PropertyName::modulepath,
-        PropertyName::runtime,   PropertyName::splash,     PropertyName::memory,
+        PropertyName::version,   PropertyName::mainjar,     PropertyName::mainmodule,
+        PropertyName::mainclass, PropertyName::classpath,   PropertyName::modulepath,
+        PropertyName::runtime,   PropertyName::splash,      PropertyName::memory,
         PropertyName::arguments, PropertyName::javaOptions,
     };
     return all;

@@ -46,9 +46,9 @@ void Diagnosis::writeJson(std::ostream& out) const {
     for (std::size_t i = 0; i != jvmArgs.size(); ++i) {
         out << (i ? ",\n    " : "\n    ") << jsonString(jvmArgs[i]);
     }
-    out << (jvmArgs.empty() ? "]" : "\n  ]") << ",\n  \"libraryPathVariable\": {\"name\": "
-        << jsonString(libraryPathName) << ", \"value\": " << jsonOrNull(libraryPathValue)
-        << "},\n  \"findings\": [";
+    out << (jvmArgs.empty() ? "]" : "\n  ]")
+        << ",\n  \"libraryPathVariable\": {\"name\": " << jsonString(libraryPathName)
+        << ", \"value\": " << jsonOrNull(libraryPathValue) << "},\n  \"findings\": [";
     for (std::size_t i = 0; i != findings.size(); ++i) {
         const Finding& f = findings[i];
         out << (i ? ",\n    " : "\n    ") << "{\"severity\": \"" << severityName(f.severity)

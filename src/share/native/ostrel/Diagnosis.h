@@ -18,7 +18,7 @@ const char* severityName(Severity severity);
 
 struct Finding {
     Severity severity;
-    std::optional<std::int64_t> line;  ///< of the configuration file; none when not tied to one
+    std::optional<std::int64_t> line; ///< of the configuration file; none when not tied to one
     std::string message;
 };
 
@@ -28,9 +28,9 @@ struct Diagnosis {
     std::string launcher;
     std::string bundleRoot;
     std::string config;
-    std::optional<std::string> runtimeDir;  ///< none when the configuration could not be read
-    std::optional<std::string> jvmLibrary;  ///< none when no candidate exists
-    std::vector<std::string> jvmArgs;       ///< as handed to JLI_Launch
+    std::optional<std::string> runtimeDir; ///< none when the configuration could not be read
+    std::optional<std::string> jvmLibrary; ///< none when no candidate exists
+    std::vector<std::string> jvmArgs;      ///< as handed to JLI_Launch
     std::string libraryPathName;
     std::optional<std::string> libraryPathValue;
     std::vector<Finding> findings;

@@ -118,7 +118,8 @@ Located locate(const std::string& given) {
         if (located.launcher != FileUtils::toAbsolutePath(located.macosEntry) &&
             FileUtils::basename(FileUtils::dirname(located.macosEntry)) == "MacOS") {
             throw UsageError("not a bundle: '" + located.macosEntry + "' is a link to '" +
-                             located.launcher + "', and the launcher finds its bundle from "
+                             located.launcher +
+                             "', and the launcher finds its bundle from "
                              "the path it runs as: make it a copy or a hard link");
         }
         throw UsageError("not a bundle: the launcher '" + located.launcher +
@@ -138,8 +139,8 @@ BinaryHeader headerOf(const std::string& path) {
 void checkBundle(const Located& located, Diagnosis& d) {
     std::error_code ec;
     const fs::perms perms = fs::status(located.launcher, ec).permissions();
-    if (!ec && (perms & (fs::perms::owner_exec | fs::perms::group_exec |
-                         fs::perms::others_exec)) == fs::perms::none) {
+    if (!ec && (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) ==
+                   fs::perms::none) {
         d.add(Severity::Error, "the launcher '" + located.launcher + "' is not executable");
     }
     const std::string plistPath = FileUtils::combinePath(d.bundleRoot, "Contents/Info.plist");
@@ -160,12 +161,12 @@ void checkBundle(const Located& located, Diagnosis& d) {
     case InfoPlistFile::State::Read:
         if (!plist.bundleExecutable) {
             d.add(Severity::Error, "Contents/Info.plist has no CFBundleExecutable: it must name "
-                                   "the launcher, " + quoted(name));
+                                   "the launcher, " +
+                                       quoted(name));
         } else if (*plist.bundleExecutable != name) {
             d.add(Severity::Error, "Contents/Info.plist names CFBundleExecutable " +
-                                       quoted(*plist.bundleExecutable) +
-                                       ", but the launcher is " + quoted(name) +
-                                       ": macOS starts Contents/MacOS/" +
+                                       quoted(*plist.bundleExecutable) + ", but the launcher is " +
+                                       quoted(name) + ": macOS starts Contents/MacOS/" +
                                        *plist.bundleExecutable);
         }
         break;
@@ -182,7 +183,7 @@ void reportExpansion(const CfgFile& loaded, const CfgFile& expanded, const CfgRe
         for (const auto& property : raw) {
             if (!args.empty() && section == SectionName::ArgOptions &&
                 property.first == PropertyName::arguments) {
-                continue;  // replaced, not expanded
+                continue; // replaced, not expanded
             }
             const auto now = used.find(property.first);
             if (now == used.end() || now->second.size() != property.second.size()) {
@@ -241,8 +242,9 @@ void checkPath(const std::string& path, const std::string& what, Severity ifMiss
                Diagnosis& d) {
     if (!isAbsolute(path)) {
         d.add(Severity::Warning,
-              what + " " + quoted(path) + " is relative: it is resolved against the working "
-                                          "directory, which is / when macOS opens the bundle",
+              what + " " + quoted(path) +
+                  " is relative: it is resolved against the working "
+                  "directory, which is / when macOS opens the bundle",
               line);
         return;
     }
@@ -296,11 +298,11 @@ void checkStart(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
         if (arguments != argOptions.end() && !arguments->second.empty()) {
             const std::string& first = arguments->second.front();
             consequence = "the JVM takes the first argument, " + quoted(first) + ", for " +
-                          (first.compare(0, 1, "-") == 0 ? "one of its options"
-                                                         : "the main class");
+                          (first.compare(0, 1, "-") == 0 ? "one of its options" : "the main class");
         }
         d.add(Severity::Error, "nothing to start: [Application] has no app.mainclass, "
-                               "app.mainjar or app.mainmodule, so " + consequence);
+                               "app.mainjar or app.mainmodule, so " +
+                                   consequence);
     } else if (starts.size() > 1) {
         std::string rest;
         for (std::size_t i = 1; i != starts.size(); ++i) {
@@ -362,8 +364,7 @@ void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& la
         if (fs::is_symlink(link)) {
             const std::string target = fs::read_symlink(path, ec).string();
             d.add(d.jvmLibrary ? Severity::Warning : Severity::Error,
-                  "runtime library candidate " + path + " is a dangling link to " +
-                      quoted(target));
+                  "runtime library candidate " + path + " is a dangling link to " + quoted(target));
         } else {
             d.add(Severity::Note, "runtime library candidate " + path + " is missing");
         }
@@ -376,8 +377,8 @@ void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& la
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        d.add(Severity::Error, "runtime library " + path + " cannot be read: " +
-                                   std::strerror(errno));
+        d.add(Severity::Error,
+              "runtime library " + path + " cannot be read: " + std::strerror(errno));
         return;
     }
     std::fclose(file);
@@ -434,10 +435,10 @@ void checkRuntime(const AppLauncher& appLauncher, const CfgFile& cfg, const CfgR
     const std::optional<std::int64_t> line =
         choice.fromCfgFile ? report.lastLineOf(SectionName::Application, PropertyName::runtime)
                            : std::nullopt;
-    d.add(Severity::Note, "runtime directory " + dir +
-                              (choice.fromCfgFile
-                                   ? ": from app.runtime"
-                                   : ": the default, as [Application] has no app.runtime"),
+    d.add(Severity::Note,
+          "runtime directory " + dir +
+              (choice.fromCfgFile ? ": from app.runtime"
+                                  : ": the default, as [Application] has no app.runtime"),
           line);
 
     const std::string chosen = AppLauncher::chooseJvmLib(choice.jvmLibPaths);
@@ -457,8 +458,8 @@ void checkRuntime(const AppLauncher& appLauncher, const CfgFile& cfg, const CfgR
                 if (!choice.fromCfgFile) {
                     fix = "its files belong in " + FileUtils::combinePath(dir, "Contents/Home");
                 } else if (clean.size() > suffix.size() &&
-                           clean.compare(clean.size() - suffix.size(), suffix.size(),
-                                         suffix) == 0) {
+                           clean.compare(clean.size() - suffix.size(), suffix.size(), suffix) ==
+                               0) {
                     fix = "write app.runtime=" + clean.substr(0, clean.size() - suffix.size());
                 } else {
                     fix = "app.runtime must name the directory that holds Contents/Home";
@@ -482,8 +483,10 @@ void checkRuntime(const AppLauncher& appLauncher, const CfgFile& cfg, const CfgR
         }
     }
     if (chosen.empty()) {
-        d.add(Severity::Error, "no runtime library: the launcher fails with \"Failed to find "
-                               "JVM in \"" + dir + "\" directory.\"",
+        d.add(Severity::Error,
+              "no runtime library: the launcher fails with \"Failed to find "
+              "JVM in \"" +
+                  dir + "\" directory.\"",
               line);
     }
 }
@@ -503,8 +506,8 @@ void checkStartupCache(const CfgFile& cfg, const std::string& bundleRoot, Diagno
         for (const std::string prefix : {"-XX:AOTCache=", "-XX:SharedArchiveFile="}) {
             if (option.compare(0, prefix.size(), prefix) == 0) {
                 cache = option.substr(prefix.size());
-                cache = cache.substr(cache.rfind(':') == std::string::npos ? 0
-                                                                          : cache.rfind(':') + 1);
+                cache =
+                    cache.substr(cache.rfind(':') == std::string::npos ? 0 : cache.rfind(':') + 1);
             }
         }
     }
@@ -523,8 +526,8 @@ void checkStartupCache(const CfgFile& cfg, const std::string& bundleRoot, Diagno
     try {
         difference = cacheRecord::check(record, bundleRoot, cfg);
     } catch (const std::exception& e) {
-        d.add(Severity::Warning, "the start-up cache's record cannot be checked: " +
-                                     std::string(e.what()));
+        d.add(Severity::Warning,
+              "the start-up cache's record cannot be checked: " + std::string(e.what()));
         return;
     }
     const std::string stale = "the start-up cache " + tool::quoted(cache) + " is stale: ";
@@ -540,13 +543,14 @@ void checkStartupCache(const CfgFile& cfg, const std::string& bundleRoot, Diagno
     }
     for (const std::string& path : difference.added) {
         d.add(Severity::Warning,
-              stale + path + " was not on the class or module path when it was made (make the "
-                             "bundle again)");
+              stale + path +
+                  " was not on the class or module path when it was made (make the "
+                  "bundle again)");
     }
     for (const std::string& path : difference.removed) {
-        d.add(Severity::Warning,
-              stale + path + " was on the class or module path when it was made (make the "
-                             "bundle again)");
+        d.add(Severity::Warning, stale + path +
+                                     " was on the class or module path when it was made (make the "
+                                     "bundle again)");
     }
 }
 
@@ -667,16 +671,15 @@ Diagnosis Doctor::examine() const {
     try {
         loaded = CfgFile::load(d.config, report);
     } catch (const std::exception& e) {
-        d.add(Severity::Error, "the launcher stops with: " + messageOf(e),
-              report.getFailedLine());
+        d.add(Severity::Error, "the launcher stops with: " + messageOf(e), report.getFailedLine());
         return d;
     }
     CfgFile cfg;
     try {
         cfg = appLauncher.prepareCfgFile(loaded);
     } catch (const std::exception& e) {
-        d.add(Severity::Error, "macro expansion fails, and the launcher stops with: " +
-                                   messageOf(e));
+        d.add(Severity::Error,
+              "macro expansion fails, and the launcher stops with: " + messageOf(e));
         return d;
     }
     reportExpansion(loaded, cfg, report, launcherArgs, d);

@@ -29,10 +29,10 @@ std::string visible(const std::string& text) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) {
             static const char digits[] = "0123456789abcdef";
-            out += c == '\r' ? std::string("\\r")
+            out += c == '\r'   ? std::string("\\r")
                    : c == '\t' ? std::string("\\t")
                    : c == '\n' ? std::string("\\n")
-                   : std::string("\\x") + digits[u >> 4] + digits[u & 15];
+                               : std::string("\\x") + digits[u >> 4] + digits[u & 15];
         } else {
             out += c;
         }
@@ -103,8 +103,8 @@ int doctor(const Arguments& args, Streams& streams) {
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + arg + "': see 'ostrel doctor --help'");
         } else if (hasPath) {
-            throw UsageError("one bundle at a time: '" + arg +
-                             "' follows '" + path + "'; put the launcher's arguments after --");
+            throw UsageError("one bundle at a time: '" + arg + "' follows '" + path +
+                             "'; put the launcher's arguments after --");
         } else {
             path = arg;
             hasPath = true;

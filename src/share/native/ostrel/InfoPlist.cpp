@@ -21,7 +21,6 @@ void addTrue(std::string& text, const char* key) {
     text += "</key>\n\t<true/>\n";
 }
 
-
 std::string decodeEntities(const std::string& text) {
     static const struct {
         const char* entity;
@@ -94,7 +93,6 @@ std::string InfoPlist::text() const {
     text += "</dict>\n</plist>\n";
     return text;
 }
-
 
 InfoPlistFile InfoPlistFile::parse(const std::string& content) {
     InfoPlistFile plist;

@@ -26,7 +26,7 @@ using Run = int (*)(const Arguments& args, Streams& streams);
 
 struct Subcommand {
     const char* name;
-    const char* summary;  ///< one line, for `ostrel help`
+    const char* summary; ///< one line, for `ostrel help`
     Run run;
 };
 

@@ -14,8 +14,8 @@
 
 TEST(CfgFileProc, ReadFailureAfterOpeningIsReported) {
     const auto error = testing_support::errorOf([] { CfgFile::load("/proc/self/mem"); });
-    const std::string expected = "Failed to read \"/proc/self/mem\" file up to the end: " +
-                                 std::string(std::strerror(EIO));
+    const std::string expected =
+        "Failed to read \"/proc/self/mem\" file up to the end: " + std::string(std::strerror(EIO));
     EXPECT_EQ(expected, error.rawMessage());
     EXPECT_EQ("CfgFile.cpp(#) at load(): " + expected,
               testing_support::hideLineNumbers(error.what()));

@@ -160,8 +160,8 @@ TEST_F(MacSysInfoGetRealPath, LongLinkContentIsReadWhole) {
                 content += std::string(1, static_cast<char>('a' + content.size() % 26)) + "/";
             }
             content.resize(length);
-            const std::string link = root + "/a/long" + std::to_string(length) +
-                                     (absolute ? "abs" : "rel");
+            const std::string link =
+                root + "/a/long" + std::to_string(length) + (absolute ? "abs" : "rel");
             std::filesystem::create_symlink(content, link);
             EXPECT_EQ(absolute ? content : root + "/a/" + content, realPath(link));
         }
@@ -175,8 +175,7 @@ TEST_F(MacSysInfoGetRealPath, FailuresNameTheCallAndThePath) {
         std::vector<char> buffer;
         std::string rawMessage;
     } cases[] = {
-        {nulTerminated(missing),
-         "lstat(" + missing + ") failed. Error: " + std::strerror(ENOENT)},
+        {nulTerminated(missing), "lstat(" + missing + ") failed. Error: " + std::strerror(ENOENT)},
         {nulTerminated(throughFile),
          "lstat(" + throughFile + ") failed. Error: " + std::strerror(ENOTDIR)},
         {nulTerminated(""), std::string("lstat() failed. Error: ") + std::strerror(ENOENT)},

@@ -97,8 +97,7 @@ public:
 
 /// A refused launch: status 1, exactly the message as the one line on standard error, nothing
 /// on standard output, and JLI_Launch never called.
-void expectRefused(const Bundle& bundle, const ProcessResult& result,
-                   const std::string& message) {
+void expectRefused(const Bundle& bundle, const ProcessResult& result, const std::string& message) {
     EXPECT_EQ(1, result.exitStatus) << describe(result);
     EXPECT_EQ("", result.out);
     EXPECT_EQ(message + "\n", result.err);
@@ -155,8 +154,8 @@ TEST(HostileInput, ConfigurationsThatAreRefused) {
          [](const Bundle& b) {
              std::filesystem::remove(b.cfg());
              makeDirs(b.cfg());
-             return "Failed to read \"" + b.cfg() + "\" file up to the end: " +
-                    std::strerror(EISDIR);
+             return "Failed to read \"" + b.cfg() +
+                    "\" file up to the end: " + std::strerror(EISDIR);
          }},
         {"10 MiB of random bytes",
          [](const Bundle& b) {
@@ -170,8 +169,8 @@ TEST(HostileInput, ConfigurationsThatAreRefused) {
         // The runtime reads C strings: a value with a NUL byte would reach it cut short.
         {"a NUL byte in a value",
          [](const Bundle& b) {
-             writeFile(b.cfg(), std::string(kConfig) +
-                                    "[JavaOptions]\njava-options=-Da=1\0-Db=2\n"s);
+             writeFile(b.cfg(),
+                       std::string(kConfig) + "[JavaOptions]\njava-options=-Da=1\0-Db=2\n"s);
              return std::string("JVM argument 1 contains a NUL byte, after \"-Da=1\"");
          }},
         {"a header line of 1 MiB without ']'",
@@ -206,7 +205,7 @@ TEST(HostileInput, ConfigurationsThatLaunchWhatTheySay) {
         case 0: sections += "[Application]\napp.mainclass=C" + std::to_string(i) + "\n"; break;
         case 1: sections += "[JavaOptions]\njava-options=-Dn=" + std::to_string(i) + "\n"; break;
         case 2: sections += "[Unknown" + std::to_string(i) + "]\napp.mainclass=U\n"; break;
-        default: sections += "[ArgOptions]\n"; break;  // a block without properties
+        default: sections += "[ArgOptions]\n"; break; // a block without properties
         }
     }
     struct Case {
@@ -237,8 +236,7 @@ TEST(HostileInput, ConfigurationsThatLaunchWhatTheySay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bundle bundle("", c.cfgText);
-        expectLaunched(bundle, bundle.run(),
-                       bundle.commandLine(c.javaOptions, c.mainAndArguments));
+        expectLaunched(bundle, bundle.run(), bundle.commandLine(c.javaOptions, c.mainAndArguments));
     }
 }
 
@@ -249,7 +247,7 @@ TEST(HostileInput, BundleUnderADirectoryNamedLikeAMacro) {
         const char* what;
         const char* cfgText;
         Strings arguments;
-        const char* message;  // null: a launch, with these main class and arguments
+        const char* message; // null: a launch, with these main class and arguments
         Strings mainAndArguments;
     } cases[] = {
         {"a value that brings the directory's name in through $ROOTDIR",
@@ -259,7 +257,10 @@ TEST(HostileInput, BundleUnderADirectoryNamedLikeAMacro) {
          "expansion",
          {}},
         {"a configuration without macros", kConfig, {}, nullptr, {"Main"}},
-        {"arguments that name the macros", kConfig, {"$APPDIR", "$ROOTDIR"}, nullptr,
+        {"arguments that name the macros",
+         kConfig,
+         {"$APPDIR", "$ROOTDIR"},
+         nullptr,
          {"Main", "$APPDIR", "$ROOTDIR"}},
     };
     for (const Case& c : cases) {
@@ -367,16 +368,15 @@ TEST(HostileInput, ArgumentsArePassedThroughUnchanged) {
         // The kernel takes at most 128 KiB for one argument.
         {"an argument of 100 KiB", {"before", std::string(100 << 10, 'a'), "after"}},
         {"bytes that are not UTF-8",
-         {"\xff\xfe", "\xc3\x28", "a\x80z", "\xed\xa0\x80", "\xc0\xaf", "\xf8\x88\x80\x80\x80",
-          "", "\x01\x1b[31m\x7f", "-psn\xff"}},
+         {"\xff\xfe", "\xc3\x28", "a\x80z", "\xed\xa0\x80", "\xc0\xaf", "\xf8\x88\x80\x80\x80", "",
+          "\x01\x1b[31m\x7f", "-psn\xff"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bundle bundle;
         Strings mainAndArguments = {"Main"};
         mainAndArguments.insert(mainAndArguments.end(), c.arguments.begin(), c.arguments.end());
-        expectLaunched(bundle, bundle.run(c.arguments),
-                       bundle.commandLine({}, mainAndArguments));
+        expectLaunched(bundle, bundle.run(c.arguments), bundle.commandLine({}, mainAndArguments));
     }
 }
 

@@ -37,21 +37,20 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char* const kConfig =
-    "; the configuration most tests use\n"
-    "[Application]\n"
-    "app.classpath=$APPDIR/a.jar\n"
-    "app.classpath=$ROOTDIR/lib/b.jar\n"
-    "app.mainclass=com.example.Main\n"
-    "\n"
-    "[JavaOptions]\n"
-    "java-options=-Xmx64m\n"
-    "java-options=-Dbin=$BINDIR\n"
-    "java-options=-Dspaced=a b\n"
-    "\n"
-    "[ArgOptions]\n"
-    "arguments=first default\n"
-    "arguments=$APPDIR/second\n";
+const char* const kConfig = "; the configuration most tests use\n"
+                            "[Application]\n"
+                            "app.classpath=$APPDIR/a.jar\n"
+                            "app.classpath=$ROOTDIR/lib/b.jar\n"
+                            "app.mainclass=com.example.Main\n"
+                            "\n"
+                            "[JavaOptions]\n"
+                            "java-options=-Xmx64m\n"
+                            "java-options=-Dbin=$BINDIR\n"
+                            "java-options=-Dspaced=a b\n"
+                            "\n"
+                            "[ArgOptions]\n"
+                            "arguments=first default\n"
+                            "arguments=$APPDIR/second\n";
 
 /// The bundle layout with the launcher runs and the command line that kConfig gives.
 class Bundle : public TestBundle {
@@ -165,13 +164,10 @@ TEST(LauncherEndToEnd, HandsTheConfiguredCommandLineToJliLaunch) {
 
 TEST(LauncherEndToEnd, AppendsTheApplicationDirectoryToTheLibrarySearchPath) {
     struct Case {
-        const char* value;  // null: unset
+        const char* value; // null: unset
         std::string expectedPrefix;
     } cases[] = {
-        {nullptr, ":"},
-        {"", ":"},
-        {"/opt/lib", "/opt/lib:"},
-        {"/opt/lib:", "/opt/lib::"},
+        {nullptr, ":"},          {"", ":"}, {"/opt/lib", "/opt/lib:"}, {"/opt/lib:", "/opt/lib::"},
         {"/a b:/c", "/a b:/c:"},
     };
     for (const Case& c : cases) {
@@ -196,7 +192,7 @@ TEST(LauncherEndToEnd, CommandLineArgumentsReplaceTheConfiguredOnes) {
     struct Case {
         const char* what;
         Strings arguments;
-        Strings expected;  // empty: the configured arguments
+        Strings expected; // empty: the configured arguments
     } cases[] = {
         {"none: the configuration's", {}, {}},
         {"all of them, in order", {"x", "y", "z"}, {"x", "y", "z"}},
@@ -239,18 +235,25 @@ TEST(LauncherEndToEnd, ConfigurationIsNamedAfterTheLauncherWithEveryDot) {
 TEST(LauncherEndToEnd, ChoosesTheRuntimeAndItsLibrary) {
     struct Case {
         const char* what;
-        bool withRuntimeProperty;  // app.runtime=$ROOTDIR/custom
-        Strings libs;              // runtime-relative libraries to provide, under the runtime used
-        std::string expected;      // runtime-relative library that must be used
+        bool withRuntimeProperty; // app.runtime=$ROOTDIR/custom
+        Strings libs;             // runtime-relative libraries to provide, under the runtime used
+        std::string expected;     // runtime-relative library that must be used
     } cases[] = {
-        {"first candidate only", false, {"Contents/Home/lib/libjli.dylib"},
+        {"first candidate only",
+         false,
+         {"Contents/Home/lib/libjli.dylib"},
          "Contents/Home/lib/libjli.dylib"},
-        {"second candidate only", false, {"Contents/Home/lib/jli/libjli.dylib"},
+        {"second candidate only",
+         false,
+         {"Contents/Home/lib/jli/libjli.dylib"},
          "Contents/Home/lib/jli/libjli.dylib"},
-        {"both: the first", false,
+        {"both: the first",
+         false,
          {"Contents/Home/lib/jli/libjli.dylib", "Contents/Home/lib/libjli.dylib"},
          "Contents/Home/lib/libjli.dylib"},
-        {"app.runtime over Contents/runtime", true, {"Contents/Home/lib/jli/libjli.dylib"},
+        {"app.runtime over Contents/runtime",
+         true,
+         {"Contents/Home/lib/jli/libjli.dylib"},
          "Contents/Home/lib/jli/libjli.dylib"},
     };
     for (const Case& c : cases) {
@@ -431,15 +434,14 @@ TEST(LauncherEndToEnd, DebugLinesOfAFailedLaunchInOrder) {
 TEST(LauncherEndToEnd, StartedThroughSymbolicLinksFromAnotherWorkingDirectory) {
     struct Case {
         const char* what;
-        bool relativeContent;     // the link holds ../Name.app/Contents/MacOS/Name
-        const char* cwd;          // relative to the temporary directory
-        const char* programPath;  // as executed: relative to cwd unless absolute ("" = link)
-        std::string expectedPrefix;  // of the resolved launcher path, before "Name.app/..."
+        bool relativeContent;       // the link holds ../Name.app/Contents/MacOS/Name
+        const char* cwd;            // relative to the temporary directory
+        const char* programPath;    // as executed: relative to cwd unless absolute ("" = link)
+        std::string expectedPrefix; // of the resolved launcher path, before "Name.app/..."
     } cases[] = {
         {"absolute content, started by absolute path", false, "elsewhere", "", ""},
         {"absolute content, started by relative path", false, "elsewhere", "../links/Other", ""},
-        {"relative content, started by absolute path", true, "elsewhere", "",
-         "links/../"},
+        {"relative content, started by absolute path", true, "elsewhere", "", "links/../"},
         {"relative content, started by relative path", true, "elsewhere/deeper",
          "../../links/Other", "elsewhere/deeper/../../links/../"},
         {"relative content, started in the link's directory", true, "links", "./Other",
@@ -513,6 +515,7 @@ TEST(LauncherEndToEnd, FailedSecondEntryReportsItsErrorAndLeavesTheFirstAlone) {
     const Strings recorded = bundle.recorded();
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ("main returned 1", recorded.back());
-    EXPECT_EQ(2, std::count(recorded.begin(), recorded.end(), "argv[0]=[" + bundle.launcher() + "]"))
+    EXPECT_EQ(2,
+              std::count(recorded.begin(), recorded.end(), "argv[0]=[" + bundle.launcher() + "]"))
         << joined(recorded);
 }

@@ -28,8 +28,8 @@ using Strings = std::vector<std::string>;
 /// builds the leak check at exit is off: the JVM's threads are still running then, and the JVM's
 /// own use of SIGSEGV breaks the checker.
 ChildProcess quiet(ChildProcess process) {
-    for (const char* name : {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
-                             "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
+    for (const char* name :
+         {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         process.unsetEnv(name);
     }
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
@@ -58,9 +58,9 @@ protected:
     /// Runs `ostrel bundle` for Hello.app with these options after the common ones and
     /// returns the bundle's path, or an empty string after a failure that it has reported.
     std::string makeBundle(const Strings& options) {
-        Strings argv = {OSTREL_TOOL, "bundle",   "--launcher", OSTREL_LAUNCHER, "--name",
-                        "Hello",     "--runtime", jdk,          "--dest",        tmp / "out",
-                        "--link-runtime"};
+        Strings argv = {OSTREL_TOOL, "bundle",    "--launcher",    OSTREL_LAUNCHER,
+                        "--name",    "Hello",     "--runtime",     jdk,
+                        "--dest",    tmp / "out", "--link-runtime"};
         argv.insert(argv.end(), options.begin(), options.end());
         const ProcessResult made = quiet(ChildProcess(OSTREL_TOOL).args(argv)).run();
         const std::string bundle = tmp / "out/Hello.app";
@@ -112,8 +112,8 @@ protected:
 
 TEST_F(LauncherJdk, ClassPathAndMainClass) {
     const std::string bundle = makeBundle({"--input", tmp / "classes", "--main-class", "Hello",
-                                           "--java-option", "-Dhello.greeting=Hello there",
-                                           "--arg", "default argument", "--arg", "$APPDIR"});
+                                           "--java-option", "-Dhello.greeting=Hello there", "--arg",
+                                           "default argument", "--arg", "$APPDIR"});
     ASSERT_FALSE(bundle.empty());
 
     const Strings arguments = {"one", "two words", "", "-psn_0_1", "$APPDIR"};
@@ -139,8 +139,8 @@ TEST_F(LauncherJdk, MainJar) {
                          "-C", tmp / "classes", "."}))
             .run();
     ASSERT_EQ(0, jarred.exitStatus) << describe(jarred);
-    const std::string bundle = makeBundle({"--main-jar", tmp / "hello.jar", "--java-option",
-                                           "-Dhello.greeting=from the jar=yes"});
+    const std::string bundle = makeBundle(
+        {"--main-jar", tmp / "hello.jar", "--java-option", "-Dhello.greeting=from the jar=yes"});
     ASSERT_FALSE(bundle.empty());
 
     const ProcessResult result = launch(bundle, {"a=b", " spaced "});

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "CommandLine.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "LogCapture.h"
 #include "SysInfo.h"
-#include "CommandLine.h"
 #include "TestSupport.h"
 
 using testing_support::DefaultLoggerCapture;
@@ -58,15 +58,14 @@ TEST(AppLauncher, UsesTheConfiguredDirectoriesMacrosAndCandidates) {
     const TempDir tmp;
     const ScopedEnv unset(kSearchVar);
     const CommandLine commandLine({"prog", "x", "-psn_0_1", "$ROOTDIR"});
-    writeFile(tmp / ("app/" + cfgName()),
-              "[Application]\n"
-              "app.runtime=$ROOTDIR/rt\n"
-              "app.mainclass=M\n"
-              "[JavaOptions]\n"
-              "java-options=-Da=$APPDIR\n"
-              "java-options=-Db=$BINDIR\n"
-              "[ArgOptions]\n"
-              "arguments=configured\n");
+    writeFile(tmp / ("app/" + cfgName()), "[Application]\n"
+                                          "app.runtime=$ROOTDIR/rt\n"
+                                          "app.mainclass=M\n"
+                                          "[JavaOptions]\n"
+                                          "java-options=-Da=$APPDIR\n"
+                                          "java-options=-Db=$BINDIR\n"
+                                          "[ArgOptions]\n"
+                                          "arguments=configured\n");
     makeDirs(tmp / "root/rt/second");
     writeFile(tmp / "root/rt/second/lib", "");
     // The application directory is used as given, trailing separators and all; only the

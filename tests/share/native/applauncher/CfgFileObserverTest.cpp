@@ -26,15 +26,14 @@ public:
     void propertyAdded(std::int64_t line, const CfgFile::Id<CfgFile::SectionNameTag>& section,
                        const CfgFile::Id<CfgFile::PropertyNameTag>& property,
                        const std::string& value, bool hasSeparator) override {
-        events.push_back(std::to_string(line) + " added " + section.name() + "/" +
-                         property.name() + (hasSeparator ? "=" : " ") + value);
+        events.push_back(std::to_string(line) + " added " + section.name() + "/" + property.name() +
+                         (hasSeparator ? "=" : " ") + value);
     }
     void lineSkipped(std::int64_t line, Skip reason, const std::string& name,
                      const std::string& value, bool hasSeparator) override {
         static const char* const reasons[] = {"before", "in unknown", "unknown property"};
-        events.push_back(std::to_string(line) + " skipped " +
-                         reasons[static_cast<int>(reason)] + ": " + name +
-                         (hasSeparator ? "=" + value : ""));
+        events.push_back(std::to_string(line) + " skipped " + reasons[static_cast<int>(reason)] +
+                         ": " + name + (hasSeparator ? "=" + value : ""));
     }
     void blockStored(std::int64_t headerLine, const CfgFile::Id<CfgFile::SectionNameTag>& section,
                      bool replaced) override {
@@ -67,21 +66,15 @@ TEST(CfgFileObserverTest, EveryLineAndBlockInOrder) {
                     "java-options=-Dx\n");
     Recorder recorder;
     const CfgFile observed = CfgFile::load(path, recorder);
-    EXPECT_EQ((Strings{"1 skipped before: early=1",
-                       "2 header [Application]",
+    EXPECT_EQ((Strings{"1 skipped before: early=1", "2 header [Application]",
                        "3 added Application/app.mainclass=A",
                        "4 skipped unknown property: app.mainClass=B",
-                       "7 added Application/app.classpath ",
-                       "stored Application of 2",
-                       "8 header [Nope] unknown",
-                       "9 skipped in unknown: x=1",
-                       "10 header [JavaOptions]",
-                       "11 header [Application]",
+                       "7 added Application/app.classpath ", "stored Application of 2",
+                       "8 header [Nope] unknown", "9 skipped in unknown: x=1",
+                       "10 header [JavaOptions]", "11 header [Application]",
                        "12 added Application/app.mainclass=C=D",
-                       "stored Application of 11 replacing",
-                       "13 header [JavaOptions]",
-                       "14 added JavaOptions/java-options=-Dx",
-                       "stored JavaOptions of 13"}),
+                       "stored Application of 11 replacing", "13 header [JavaOptions]",
+                       "14 added JavaOptions/java-options=-Dx", "stored JavaOptions of 13"}),
               recorder.events);
 
     // A block is stored when the next header starts, before that header's event; an empty

@@ -103,40 +103,55 @@ TEST(CfgFileLoad, ParsesLinesAsSpecified) {
          "[JavaOptions]\njava-options=o\n[AppCDSJavaOptions]\njava-options=a\n"
          "[AppCDSGenerateCacheJavaOptions]\njava-options=g\n[ArgOptions]\narguments=x\n",
          {{"Application",
-           {{"app.version", {"1"}}, {"app.mainjar", {"j"}}, {"app.mainmodule", {"m"}},
-            {"app.mainclass", {"c"}}, {"app.classpath", {"cp"}}, {"app.modulepath", {"mp"}},
-            {"app.runtime", {"r"}}, {"app.splash", {"s"}}, {"app.memory", {"auto"}}}},
+           {{"app.version", {"1"}},
+            {"app.mainjar", {"j"}},
+            {"app.mainmodule", {"m"}},
+            {"app.mainclass", {"c"}},
+            {"app.classpath", {"cp"}},
+            {"app.modulepath", {"mp"}},
+            {"app.runtime", {"r"}},
+            {"app.splash", {"s"}},
+            {"app.memory", {"auto"}}}},
           {"JavaOptions", {{"java-options", {"o"}}}},
           {"AppCDSJavaOptions", {{"java-options", {"a"}}}},
           {"AppCDSGenerateCacheJavaOptions", {{"java-options", {"g"}}}},
           {"ArgOptions", {{"arguments", {"x"}}}}}},
-        {"any property in any section", "[ArgOptions]\napp.mainjar=m.jar\n",
+        {"any property in any section",
+         "[ArgOptions]\napp.mainjar=m.jar\n",
          {{"ArgOptions", {{"app.mainjar", {"m.jar"}}}}}},
-        {"names are case-sensitive", "[application]\napp.mainjar=a\n[Application]\nAPP.MAINJAR=b\n",
+        {"names are case-sensitive",
+         "[application]\napp.mainjar=a\n[Application]\nAPP.MAINJAR=b\n",
          {}},
-        {"unknown property names", "[Application]\napp.mainjarx=a\napp.main=b\napp.mainjar=c\n",
+        {"unknown property names",
+         "[Application]\napp.mainjarx=a\napp.main=b\napp.mainjar=c\n",
          {{"Application", {{"app.mainjar", {"c"}}}}}},
-        {"spaces around '='", "[Application]\napp.mainjar = a.jar\napp.splash=s.png\n",
+        {"spaces around '='",
+         "[Application]\napp.mainjar = a.jar\napp.splash=s.png\n",
          {{"Application", {{"app.splash", {"s.png"}}}}}},
-        {"spaces belong to the value", "[Application]\napp.mainjar= a.jar \n",
+        {"spaces belong to the value",
+         "[Application]\napp.mainjar= a.jar \n",
          {{"Application", {{"app.mainjar", {" a.jar "}}}}}},
         {"leading space before ';' and before a header",
          "[JavaOptions]\n ;java-options=a\n [Application]\njava-options=b\n",
          {{"JavaOptions", {{"java-options", {"b"}}}}}},
         {"spaces inside the brackets", "[ Application ]\napp.mainjar=a\n", {}},
         {"empty header", "[]\napp.mainjar=a\n", {}},
-        {"header followed by text", "[Application] main part\napp.mainjar=a\n",
+        {"header followed by text",
+         "[Application] main part\napp.mainjar=a\n",
          {{"Application", {{"app.mainjar", {"a"}}}}}},
-        {"header whose trailing comment holds ']'", "[Application] ; see [1]\napp.mainjar=a\n",
-         {}},
+        {"header whose trailing comment holds ']'", "[Application] ; see [1]\napp.mainjar=a\n", {}},
         {"header name up to the last ']'", "[Appli]cation]\napp.mainjar=a\n", {}},
-        {"value with further '='", "[JavaOptions]\njava-options=-Dkey=value\n",
+        {"value with further '='",
+         "[JavaOptions]\njava-options=-Dkey=value\n",
          {{"JavaOptions", {{"java-options", {"-Dkey=value"}}}}}},
-        {"empty values", "[JavaOptions]\njava-options=\njava-options\n",
+        {"empty values",
+         "[JavaOptions]\njava-options=\njava-options\n",
          {{"JavaOptions", {{"java-options", {"", ""}}}}}},
         {"backslash before '=' stays in the name",
-         "[Application]\napp.classpath\\=x=y\napp.mainjar\\=a\n", {}},
-        {"backslash before '=' then a separating '='", "[Application]\napp.mainjar=a\\=b\n",
+         "[Application]\napp.classpath\\=x=y\napp.mainjar\\=a\n",
+         {}},
+        {"backslash before '=' then a separating '='",
+         "[Application]\napp.mainjar=a\\=b\n",
          {{"Application", {{"app.mainjar", {"a\\=b"}}}}}},
         {"leading '='", "[Application]\n=app.mainjar\n", {}},
         {"leading '=' even after a backslash name", "[Application]\n\\=\n=\n", {}},
@@ -147,9 +162,11 @@ TEST(CfgFileLoad, ParsesLinesAsSpecified) {
         {"byte-order mark hides the first header",
          "\xEF\xBB\xBF[Application]\napp.mainjar=a.jar\n[JavaOptions]\njava-options=-X\n",
          {{"JavaOptions", {{"java-options", {"-X"}}}}}},
-        {"no line feed after the last line", "[Application]\napp.mainjar=a.jar",
+        {"no line feed after the last line",
+         "[Application]\napp.mainjar=a.jar",
          {{"Application", {{"app.mainjar", {"a.jar"}}}}}},
-        {"two values in file order", "[JavaOptions]\njava-options=-Xb\njava-options=-Xa\n",
+        {"two values in file order",
+         "[JavaOptions]\njava-options=-Xb\njava-options=-Xa\n",
          {{"JavaOptions", {{"java-options", {"-Xb", "-Xa"}}}}}},
         {"repeated block replaces, not merges",
          "[Application]\napp.mainjar=a.jar\napp.classpath=c.jar\n"
@@ -208,7 +225,7 @@ TEST(CfgFileModel, GetPropertiesOfAbsentSectionIsEmpty) {
 }
 
 TEST(CfgFileModel, IdsCompareByText) {
-    const char text[] = "app.mainjar";  // same text, another pointer
+    const char text[] = "app.mainjar"; // same text, another pointer
     const CfgFile::Id<CfgFile::PropertyNameTag> copy(text);
     EXPECT_TRUE(copy == PropertyName::mainjar);
     EXPECT_FALSE(copy != PropertyName::mainjar);
@@ -226,11 +243,10 @@ TEST(CfgFileModel, IdsCompareByText) {
 TEST(CfgFileModel, SetPropertyValueReplacesOnlyThatProperty) {
     CfgFile cfg = loadText("[Application]\napp.classpath=a\napp.classpath=b\napp.classpath=c\n"
                            "app.mainjar=m\n[JavaOptions]\njava-options=-X\n");
-    CfgFile& same = cfg.setPropertyValue(SectionName::Application, PropertyName::classpath, {"z"})
-                        .setPropertyValue(SectionName::ArgOptions, PropertyName::arguments,
-                                          {"1", "2"})
-                        .setPropertyValue(SectionName::AppCDSJavaOptions,
-                                          PropertyName::javaOptions, {});
+    CfgFile& same =
+        cfg.setPropertyValue(SectionName::Application, PropertyName::classpath, {"z"})
+            .setPropertyValue(SectionName::ArgOptions, PropertyName::arguments, {"1", "2"})
+            .setPropertyValue(SectionName::AppCDSJavaOptions, PropertyName::javaOptions, {});
     EXPECT_EQ(&cfg, &same);
     const Dump expected = {
         {"Application", {{"app.classpath", {"z"}}, {"app.mainjar", {"m"}}}},
@@ -258,7 +274,7 @@ TEST(CfgFileModel, AsStringAndAsPathList) {
         {{"a", "b"}, "b", "a:b"},
         {{"a"}, "a", "a"},
         {{"", "x", ""}, "", ":x:"},
-        {{}, "", ""},  // never produced by the parser; documented as ""
+        {{}, "", ""}, // never produced by the parser; documented as ""
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.values));
@@ -284,15 +300,20 @@ TEST(CfgFileExpandMacros, ExpandsUntilAPassChangesNothing) {
         {"every occurrence, no delimiter needed", "$BINDIR$BINDIRX", bundle,
          "/A.app/Contents/MacOS/A.app/Contents/MacOSX"},
         {"case-sensitive", "$appdir/$AppDir", bundle, "$appdir/$AppDir"},
-        {"later macro in the same pass", "$BINDIR/x",
-         {{"$BINDIR", "$ROOTDIR/bin"}, {"$ROOTDIR", "/r"}}, "/r/bin/x"},
-        {"earlier macro in the next pass", "$ROOTDIR/x",
-         {{"$APPDIR", "/a"}, {"$ROOTDIR", "$APPDIR/.."}}, "/a/../x"},
-        {"three levels across passes", "$C",
-         {{"$A", "/a"}, {"$B", "$A/b"}, {"$C", "$B/c"}}, "/a/b/c"},
+        {"later macro in the same pass",
+         "$BINDIR/x",
+         {{"$BINDIR", "$ROOTDIR/bin"}, {"$ROOTDIR", "/r"}},
+         "/r/bin/x"},
+        {"earlier macro in the next pass",
+         "$ROOTDIR/x",
+         {{"$APPDIR", "/a"}, {"$ROOTDIR", "$APPDIR/.."}},
+         "/a/../x"},
+        {"three levels across passes",
+         "$C",
+         {{"$A", "/a"}, {"$B", "$A/b"}, {"$C", "$B/c"}},
+         "/a/b/c"},
         {"replacement equal to its name", "$APPDIR/x", {{"$APPDIR", "$APPDIR"}}, "$APPDIR/x"},
-        {"names that turn into each other within a pass", "$B",
-         {{"$A", "$B"}, {"$B", "$A"}}, "$A"},
+        {"names that turn into each other within a pass", "$B", {{"$A", "$B"}, {"$B", "$A"}}, "$A"},
         {"empty macro name", "a/b", {{"", "X"}}, "a/b"},
         {"empty replacement", "$APPDIR/x", {{"$APPDIR", ""}}, "/x"},
         // Names that form only as text around them is removed: one pass per level, more than
@@ -345,13 +366,19 @@ TEST(CfgFileExpandMacros, RunawayExpansionFails) {
         {"doubling through another macro", "$APPDIR", bundleMacros("/$ROOTDIR$ROOTDIR"),
          "Failed to expand macros in \"$APPDIR\": \"$ROOTDIR$ROOTDIR\" reappears in its own "
          "expansion"},
-        {"two macros naming each other", "$A", {{"$A", "/x/$B"}, {"$B", "$A/y"}},
+        {"two macros naming each other",
+         "$A",
+         {{"$A", "/x/$B"}, {"$B", "$A/y"}},
          "Failed to expand macros in \"$A\": \"$A\" reappears in its own expansion"},
         // No byte outside the macro names to tell the pieces apart: the work limit stops these
         // (the pass counts follow from the limit).
-        {"growth without separators", "$A", {{"$A", "$A$A"}},
+        {"growth without separators",
+         "$A",
+         {{"$A", "$A$A"}},
          "Failed to expand macros in \"$A\": still changing after 20 passes"},
-        {"linear growth without separators", "$A", {{"$A", "A$A"}},
+        {"linear growth without separators",
+         "$A",
+         {{"$A", "A$A"}},
          "Failed to expand macros in \"$A\": still changing after 2883 passes"},
     };
     for (const Case& c : cases) {

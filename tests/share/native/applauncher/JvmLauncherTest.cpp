@@ -543,7 +543,7 @@ TEST(JvmLauncherCreateJvmlLauncherData, TableFunctionsLetNoExceptionOut) {
         const char* name;
         RefusingAppender::Throws throws;
         bool refuseErrors;
-        const char* report;  // null: the report itself fails
+        const char* report; // null: the report itself fails
     } const cases[] = {
         {"runtime error", RefusingAppender::RuntimeError, false,
          "Exception with message 'appender refused' caught"},
@@ -687,7 +687,8 @@ TEST_F(JvmLaunchTest, NonZeroResultFailsTheLaunch) {
     const auto jvm = makeJvm(fakeJli, {"/A"});
     const auto error = errorOf([&] { jvm->launch(); });
     EXPECT_EQ(std::string("Failed to launch JVM"), error.rawMessage());
-    EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to launch JVM", hideLineNumbers(error.what()));
+    EXPECT_EQ("JvmLauncher.cpp(#) at launch(): Failed to launch JVM",
+              hideLineNumbers(error.what()));
     EXPECT_THAT(recorded(), ElementsAreArray(fakeJliRecord({"/A"})));
     EXPECT_FALSE(isLibraryLoaded(fakeJli));
 }
@@ -701,7 +702,8 @@ TEST_F(JvmLaunchTest, NulBytesAreRefusedBeforeAnythingStarts) {
         std::vector<std::string> args;
         std::string message;
     } const cases[] = {
-        {fakeJli + "\0/x"s, {"/A"},
+        {fakeJli + "\0/x"s,
+         {"/A"},
          "JVM library path contains a NUL byte, after \"" + fakeJli + "\""},
         {fakeJli, {"/A", "-Da=1\0-Db=2"s}, "JVM argument 1 contains a NUL byte, after \"-Da=1\""},
     };

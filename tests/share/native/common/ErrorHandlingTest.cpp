@@ -30,13 +30,14 @@ TEST(MakeMessage, FileNameLineFunctionAndMessage) {
         {"C:\\src\\x\\Main.cpp", "run", 3, "m", "Main.cpp(3) at run(): m"},
         {"a\\b/c.cpp", "f", 3, "m", "c.cpp(3) at f(): m"},
         {"a/b\\c.cpp", "f", 3, "m", "c.cpp(3) at f(): m"},
-        {"/a/File.cpp", "~SetLoggerAtEndOfScope", 0, "", "File.cpp(0) at ~SetLoggerAtEndOfScope(): "},
+        {"/a/File.cpp", "~SetLoggerAtEndOfScope", 0, "",
+         "File.cpp(0) at ~SetLoggerAtEndOfScope(): "},
         {"/a/File.cpp", "f", -12, "x(): y", "File.cpp(-12) at f(): x(): y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(c.expected,
-                  makeMessage(std::runtime_error(c.message), SourceCodePos(c.file, c.func, c.line)));
+        EXPECT_EQ(c.expected, makeMessage(std::runtime_error(c.message),
+                                          SourceCodePos(c.file, c.func, c.line)));
     }
 }
 
@@ -55,7 +56,9 @@ TEST(MakeException, ThrownErrorKeepsRawAndFormattedMessages) {
     const std::string formatted = "AppLauncher.cpp(88) at findJvmLib(): Failed to find JVM in ";
 
     try {
-        throw makeException(tstrings::any() << "Failed to find JVM in " << "", pos);
+        throw makeException(tstrings::any() << "Failed to find JVM in "
+                                            << "",
+                            pos);
     } catch (const OstrelErrorBase& e) {
         EXPECT_STREQ("Failed to find JVM in ", e.rawMessage());
         const auto* asRuntime = dynamic_cast<const std::runtime_error*>(&e);
@@ -89,7 +92,8 @@ TEST(ReportError, LogsOneErrorEventAtTheHandlersPosition) {
     const SourceCodePos handler("/src/share/native/common/app.cpp", "launch", 30);
 
     reportError(handler, std::runtime_error("plain text"));
-    reportError(handler, makeException("Failed to launch JVM", SourceCodePos("x\\y\\Jvm.cpp", "launch", 12)));
+    reportError(handler, makeException("Failed to launch JVM",
+                                       SourceCodePos("x\\y\\Jvm.cpp", "launch", 12)));
     reportUnknownError(handler);
     reportError(SourceCodePos("c:\\src\\Main.cpp", "~Guard", 5), std::runtime_error(""));
 

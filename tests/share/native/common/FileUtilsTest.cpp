@@ -70,15 +70,8 @@ TEST(FileUtilsDirname, Table) {
 
 TEST(FileUtilsBasename, Table) {
     const OneArgCase cases[] = {
-        {"/a/b/c", "c"},
-        {"/a/b/", ""},
-        {"a\\b", "b"},
-        {"a\\b/c", "c"},
-        {"a/b\\c", "c"},
-        {"a", "a"},
-        {"/", ""},
-        {"", ""},
-        {"a/b/c/Name", "Name"},
+        {"/a/b/c", "c"}, {"/a/b/", ""}, {"a\\b", "b"}, {"a\\b/c", "c"},        {"a/b\\c", "c"},
+        {"a", "a"},      {"/", ""},     {"", ""},      {"a/b/c/Name", "Name"},
     };
     checkTable(FileUtils::basename, cases);
 }
@@ -122,14 +115,8 @@ TEST(FileUtilsCombinePath, Table) {
 
 TEST(FileUtilsRemoveTrailingSlash, Table) {
     const OneArgCase cases[] = {
-        {"a/b/", "a/b"},
-        {"a/b///", "a/b"},
-        {"a/b\\/\\", "a/b"},
-        {"/", ""},
-        {"\\\\", ""},
-        {"/a", "/a"},
-        {"a", "a"},
-        {"", ""},
+        {"a/b/", "a/b"}, {"a/b///", "a/b"}, {"a/b\\/\\", "a/b"}, {"/", ""},
+        {"\\\\", ""},    {"/a", "/a"},      {"a", "a"},          {"", ""},
     };
     checkTable(FileUtils::removeTrailingSlash, cases);
 }
@@ -147,14 +134,9 @@ TEST(FileUtilsNormalizePath, Table) {
 
 TEST(FileUtilsReplaceSuffix, Table) {
     const TwoArgCase cases[] = {
-        {"a/b.txt", ".cfg", "a/b.cfg"},
-        {"a/b", ".cfg", "a/b.cfg"},
-        {"a.d/b", ".cfg", "a.d/b.cfg"},
-        {"a/b.txt", "", "a/b"},
-        {"a/..", ".x", "a/...x"},
-        {"a/.profile", ".x", "a/.x"},
-        {"name", "cfg", "namecfg"},
-        {"", ".cfg", ".cfg"},
+        {"a/b.txt", ".cfg", "a/b.cfg"}, {"a/b", ".cfg", "a/b.cfg"}, {"a.d/b", ".cfg", "a.d/b.cfg"},
+        {"a/b.txt", "", "a/b"},         {"a/..", ".x", "a/...x"},   {"a/.profile", ".x", "a/.x"},
+        {"name", "cfg", "namecfg"},     {"", ".cfg", ".cfg"},
     };
     checkTable(FileUtils::replaceSuffix, cases);
 }

@@ -201,12 +201,8 @@ TEST(TeeLogAppender, PassesToFirstThenSecondSkippingNulls) {
         LogAppender* second;
         std::vector<std::string> expected;
     } cases[] = {
-        {&a, &b, {"a:m", "b:m"}},
-        {&b, &a, {"b:m", "a:m"}},
-        {nullptr, &b, {"b:m"}},
-        {&a, nullptr, {"a:m"}},
-        {nullptr, nullptr, {}},
-        {&a, &a, {"a:m", "a:m"}},
+        {&a, &b, {"a:m", "b:m"}}, {&b, &a, {"b:m", "a:m"}}, {nullptr, &b, {"b:m"}},
+        {&a, nullptr, {"a:m"}},   {nullptr, nullptr, {}},   {&a, &a, {"a:m", "a:m"}},
     };
     for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         SCOPED_TRACE(i);
@@ -269,8 +265,8 @@ TEST(ScopeTracer, LogsEntryAndExitWithLineZero) {
         {
             std::string file = c.file;
             std::string function = "launch";
-            const Logger::ScopeTracer tracer(logger, c.level, file.c_str(), 17,
-                                             function.c_str(), "step");
+            const Logger::ScopeTracer tracer(logger, c.level, file.c_str(), 17, function.c_str(),
+                                             "step");
             // The tracer keeps its own copies of the texts.
             file.assign(file.size(), 'x');
             function.assign(function.size(), 'x');
@@ -301,7 +297,8 @@ TEST(ScopeTracer, DecidesOnceAtConstruction) {
 TEST(ScopeTracer, ExitSwallowsAppenderFailureButEntryDoesNot) {
     ThrowingAppender exitFails("Exiting");
     Logger logger(exitFails, Logger::TRACE);
-    EXPECT_NO_THROW({ const Logger::ScopeTracer tracer(logger, Logger::TRACE, "F.cpp", 1, "f", "s"); });
+    EXPECT_NO_THROW(
+        { const Logger::ScopeTracer tracer(logger, Logger::TRACE, "F.cpp", 1, "f", "s"); });
     EXPECT_EQ(std::vector<std::string>{"TRACE|F.cpp|1|f|Entering s"}, describe(exitFails.events));
 
     ThrowingAppender entryFails("Entering");
@@ -334,17 +331,18 @@ TEST(LogStatement, ComposesOnlyWhenTheLevelIsAccepted) {
     // clang-format on
     EXPECT_EQ(2, counted.writes);
 
-    EXPECT_EQ((std::vector<std::string>{
-                  "WARNING|LogTest.cpp|" + std::to_string(warningLine) +
-                      "|TestBody|value <counted> and 42",
-                  "TRACE|LogTest.cpp|" + std::to_string(traceLine) + "|TestBody|<counted>"}),
+    EXPECT_EQ((std::vector<std::string>{"WARNING|LogTest.cpp|" + std::to_string(warningLine) +
+                                            "|TestBody|value <counted> and 42",
+                                        "TRACE|LogTest.cpp|" + std::to_string(traceLine) +
+                                            "|TestBody|<counted>"}),
               describe(capture.events()));
 }
 
 namespace {
 
 void logFromNamedFunction() {
-    LOG_TRACE("from " << "helper");
+    LOG_TRACE("from "
+              << "helper");
 }
 
 } // namespace

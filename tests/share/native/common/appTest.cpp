@@ -114,8 +114,7 @@ TEST(appLaunch, LauncherErrorWithLoggingShowsReportThenBareMessage) {
     ASSERT_FALSE(enteredAt.empty()) << run.text;
     ASSERT_EQ(4u, out.size()) << run.text;
     // The report names the throw position, which thrownAt recorded.
-    const std::string formatted =
-        makeMessage(std::runtime_error(launcherErrorText), thrownAt);
+    const std::string formatted = makeMessage(std::runtime_error(launcherErrorText), thrownAt);
     EXPECT_EQ("[ERROR] app.cpp:#: Exception with message '" + hideLineNumbers(formatted) +
                   "' caught",
               hideLineNumbers(out[1]));
@@ -128,7 +127,7 @@ TEST(appLaunch, LauncherErrorWithLoggingShowsReportThenBareMessage) {
 
 TEST(appLaunch, WithoutLoggingOnlyTheLastErrorIsShown) {
     struct Case {
-        const char* debugValue;  // nullptr: unset
+        const char* debugValue; // nullptr: unset
     } cases[] = {{nullptr}, {""}, {"TRUE"}, {"1"}, {"true "}, {" true"}, {"false"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debugValue ? std::string("OSTREL_DEBUG=\"") + c.debugValue + "\""

@@ -219,8 +219,8 @@ TEST(tstringsCompare, EqualsStartsWithAndEndsWith) {
 
 TEST(tstringsUnsafeFormat, FormatsLikePrintf) {
     EXPECT_EQ("", tstrings::unsafe_format("%s", ""));
-    EXPECT_EQ("x=42 y=-1 s=abc 1.50%", tstrings::unsafe_format("x=%d y=%ld s=%s %.2f%%", 42, -1L,
-                                                                "abc", 1.5));
+    EXPECT_EQ("x=42 y=-1 s=abc 1.50%",
+              tstrings::unsafe_format("x=%d y=%ld s=%s %.2f%%", 42, -1L, "abc", 1.5));
 }
 
 TEST(tstringsUnsafeFormat, ReturnsTheWholeTextWhateverItsLength) {

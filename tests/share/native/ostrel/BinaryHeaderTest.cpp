@@ -19,7 +19,8 @@ void put(std::string& bytes, std::size_t at, std::uint64_t value, std::size_t si
 }
 
 std::string elf(std::uint16_t machine, std::uint16_t type, bool bigEndian = false) {
-    std::string bytes = "\x7F" "ELF";
+    std::string bytes = "\x7F"
+                        "ELF";
     bytes += '\2';
     bytes += bigEndian ? '\2' : '\1';
     put(bytes, 16, type, 2, bigEndian);
@@ -90,7 +91,10 @@ TEST(BinaryHeaderTest, FormatsArchitecturesAndKinds) {
          "neither an ELF nor a Mach-O file"},
         {"text", "#!/bin/sh\n", "neither an ELF nor a Mach-O file"},
         {"empty", "", "neither an ELF nor a Mach-O file"},
-        {"three bytes of ELF magic", "\x7F" "EL", "neither an ELF nor a Mach-O file"},
+        {"three bytes of ELF magic",
+         "\x7F"
+         "EL",
+         "neither an ELF nor a Mach-O file"},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.bytes);

@@ -590,10 +590,14 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          },
          fixed("--sign cannot be used with --link-runtime: a signed bundle holds its runtime")},
         {"training argument without the start-up cache",
-         [](const Bundle& t) { return with(t.complete(), {"--training-arg", "x"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--training-arg", "x"});
+         },
          fixed("--training-arg needs --startup-cache")},
         {"training time-out without the start-up cache",
-         [](const Bundle& t) { return with(t.complete(), {"--training-timeout", "5"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--training-timeout", "5"});
+         },
          fixed("--training-timeout needs --startup-cache")},
         {"training time-out of no seconds",
          [](const Bundle& t) {
@@ -618,7 +622,9 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          fixed("--training-timeout '99999999999999999999' must be a number of seconds from 1 "
                "to 86400")},
         {"start-up cache for a linked runtime",
-         [](const Bundle& t) { return with(t.complete(), {"--startup-cache", "--link-runtime"}); },
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--link-runtime"});
+         },
          fixed("--startup-cache cannot be used with --link-runtime: the cache is made for the "
                "bundle's own runtime")},
         {"start-up cache with a runtime of release 17",

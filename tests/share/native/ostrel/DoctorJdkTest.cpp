@@ -99,9 +99,10 @@ TEST_F(DoctorJdkTest, AGoodBundlePasses) {
 
 TEST_F(DoctorJdkTest, AMissingMainClassIsAnError) {
     const auto b = bundle("Nope", jdk);
-    EXPECT_EQ("error: " + jdk + "/bin/java --dry-run failed (exit status 1): Error: Could not "
-                                "find or load main class Nope\n"
-                                "Caused by: java.lang.ClassNotFoundException: Nope",
+    EXPECT_EQ("error: " + jdk +
+                  "/bin/java --dry-run failed (exit status 1): Error: Could not "
+                  "find or load main class Nope\n"
+                  "Caused by: java.lang.ClassNotFoundException: Nope",
               checkOf(*b));
 
     // The report keeps the runtime's lines, indented under the finding.
@@ -109,7 +110,8 @@ TEST_F(DoctorJdkTest, AMissingMainClassIsAnError) {
     std::ostringstream err;
     tool::Streams streams{out, err};
     EXPECT_EQ(1, tool::main({"doctor", b->bundleRoot(), "--check-jvm"}, streams));
-    const std::string finding = "\nerror: " + jdk + "/bin/java --dry-run failed (exit status 1): "
+    const std::string finding = "\nerror: " + jdk +
+                                "/bin/java --dry-run failed (exit status 1): "
                                 "Error: Could not find or load main class Nope\n"
                                 "    Caused by: java.lang.ClassNotFoundException: Nope\n";
     EXPECT_NE(std::string::npos, err.str().find(finding)) << err.str();

@@ -212,8 +212,7 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           nothingToStart},
                          runtimeNotes(b));
          }},
-        {"a byte-order mark", "\xEF\xBB\xBF[Application]\napp.mainclass=Hello\n", noSetUp, 1,
-         true,
+        {"a byte-order mark", "\xEF\xBB\xBF[Application]\napp.mainclass=Hello\n", noSetUp, 1, true,
          [](const Bundle& b) {
              return plus({"error 1: the file begins with a UTF-8 byte-order mark: the launcher "
                           "reads \"[Application]\" as text, not as a section header; save the "
@@ -224,7 +223,9 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                          runtimeNotes(b));
          }},
         {"no main class", "[Application]\napp.classpath=$APPDIR/hello.jar\n", withJar, 1, true,
-         [](const Bundle& b) { return plus({jarNote(b, 2), nothingToStart}, runtimeNotes(b)); }},
+         [](const Bundle& b) {
+             return plus({jarNote(b, 2), nothingToStart}, runtimeNotes(b));
+         }},
         {"no main class, but arguments", "[Application]\n[ArgOptions]\narguments=two words\n",
          noSetUp, 1, true,
          [](const Bundle& b) {
@@ -240,8 +241,7 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "with LF line ends"},
                          runtimeNotes(b));
          }},
-        {"a space after the class name", "[Application]\napp.mainclass=Hello \n", noSetUp, 1,
-         true,
+        {"a space after the class name", "[Application]\napp.mainclass=Hello \n", noSetUp, 1, true,
          [](const Bundle& b) {
              return plus({"error 2: the value of app.mainclass ends with a space: it is used as "
                           "\"Hello \"; remove the spaces"},
@@ -256,8 +256,9 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "warning 5: ignored: a comment starts with ';', not with '#'"},
                          runtimeNotes(b));
          }},
-        {"a repeated section", "[Application]\napp.classpath=$APPDIR/hello.jar\n"
-                               "[Application]\napp.mainclass=Hello\n",
+        {"a repeated section",
+         "[Application]\napp.classpath=$APPDIR/hello.jar\n"
+         "[Application]\napp.mainclass=Hello\n",
          withJar, 0, true,
          [](const Bundle& b) {
              return plus({"warning 3: [Application] appears again: this block replaces the one "
@@ -271,11 +272,13 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "warning 2: more than one of app.mainmodule, app.mainclass and "
                           "app.mainjar: the JVM starts class \"Hello\" from app.mainclass, the "
                           "first of them on its command line, and the application gets "
-                          "\"-jar\", \"" + b.app() + "/hello.jar\" as its first arguments"},
+                          "\"-jar\", \"" +
+                              b.app() + "/hello.jar\" as its first arguments"},
                          runtimeNotes(b));
          }},
-        {"missing files", "[Application]\napp.classpath=$APPDIR/a.jar:$APPDIR/b.jar\n"
-                          "app.mainjar=$APPDIR/hello.jar\napp.splash=$APPDIR/s.png\n",
+        {"missing files",
+         "[Application]\napp.classpath=$APPDIR/a.jar:$APPDIR/b.jar\n"
+         "app.mainjar=$APPDIR/hello.jar\napp.splash=$APPDIR/s.png\n",
          [](const Bundle& b) { writeFile(b.app() + "/b.jar", "jar"); }, 1, true,
          [](const Bundle& b) {
              return plus({"note 2: app.classpath expands to \"" + b.app() + "/a.jar:" + b.app() +
@@ -305,14 +308,14 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "bundle as an application"},
                          runtimeNotes(b));
          }},
-        {"no configuration file", "", [](const Bundle& b) { std::filesystem::remove(b.cfg()); },
-         1, false,
+        {"no configuration file", "", [](const Bundle& b) { std::filesystem::remove(b.cfg()); }, 1,
+         false,
          [](const Bundle& b) {
              return Strings{"error -: the launcher stops with: Error opening \"" + b.cfg() +
                             "\" file: No such file or directory"};
          }},
-        {"a header without ']'", "[Application]\napp.mainclass=Hello\n[JavaOptions\n", noSetUp,
-         1, false,
+        {"a header without ']'", "[Application]\napp.mainclass=Hello\n[JavaOptions\n", noSetUp, 1,
+         false,
          [](const Bundle& b) {
              return Strings{"error 3: the launcher stops with: Error parsing [" + b.cfg() +
                             "] file at 3: Missing ']' character"};
@@ -331,7 +334,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                      " is a dangling link to \"" + b.runtime() + "/gone.dylib\"",
                  "note -: runtime library candidate " + b.secondLib() + " is missing",
                  "error -: no runtime library: the launcher fails with \"Failed to find JVM in "
-                 "\"" + b.runtime() + "\" directory.\""};
+                 "\"" +
+                     b.runtime() + "\" directory.\""};
          }},
         {"the second candidate, after a dangling first", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) {
@@ -383,7 +387,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
              return Strings{
                  "note 3: app.runtime expands to \"" + home + "\"",
                  "note 3: runtime directory " + home + ": from app.runtime",
-                 "error 3: runtime directory " + home + " is a Java home itself (it holds "
+                 "error 3: runtime directory " + home +
+                     " is a Java home itself (it holds "
                      "lib/libjli.dylib, not Contents/Home): write app.runtime=" +
                      b.bundleRoot() + "/jdk",
                  "note -: runtime library candidate " + home +
@@ -391,7 +396,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                  "note -: runtime library candidate " + home +
                      "/Contents/Home/lib/jli/libjli.dylib is missing",
                  "error 3: no runtime library: the launcher fails with \"Failed to find JVM in "
-                 "\"" + home + "\" directory.\""};
+                 "\"" +
+                     home + "\" directory.\""};
          }},
     };
     for (const Case& c : cases) {
@@ -439,15 +445,18 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
         {{"doctor", tmp + "/Plain.app"},
          "not a bundle: '" + tmp + "/Plain.app' has no Contents/MacOS directory"},
         {{"doctor", tmp + "/Empty.app"},
-         "not a bundle: no launcher in '" + tmp + "/Empty.app/Contents/MacOS' (looked for "
-         "'Empty')"},
+         "not a bundle: no launcher in '" + tmp +
+             "/Empty.app/Contents/MacOS' (looked for "
+             "'Empty')"},
         {{"doctor", tmp + "/Linked.app"},
          "not a bundle: '" + tmp + "/Linked.app/Contents/MacOS/Linked' is a link to '" +
-             OSTREL_LAUNCHER + "', and the launcher finds its bundle from the path it runs as: "
-                               "make it a copy or a hard link"},
+             OSTREL_LAUNCHER +
+             "', and the launcher finds its bundle from the path it runs as: "
+             "make it a copy or a hard link"},
         {{"doctor", tmp + "/Loose/Hello"},
-         "not a bundle: the launcher '" + tmp + "/Loose/Hello' does not lie in "
-         "NAME.app/Contents/MacOS"},
+         "not a bundle: the launcher '" + tmp +
+             "/Loose/Hello' does not lie in "
+             "NAME.app/Contents/MacOS"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = runTool(c.args);
@@ -473,36 +482,57 @@ TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
         signing += ",\n    {\"severity\": \"" + std::string(tool::severityName(f.severity)) +
                    "\", \"line\": null, \"message\": " + tool::jsonString(f.message) + "}";
     }
-    const Outcome outcome = runTool({"doctor", "--json", bundle.launcher(), "--", "-psn_0_1",
-                                     "x \"y\"", "--json"});
+    const Outcome outcome =
+        runTool({"doctor", "--json", bundle.launcher(), "--", "-psn_0_1", "x \"y\"", "--json"});
     EXPECT_EQ(0, outcome.status);
     EXPECT_EQ("", outcome.err);
     EXPECT_EQ("{\n"
-              "  \"launcher\": \"" + bundle.launcher() + "\",\n"
-              "  \"bundleRoot\": \"" + root + "\",\n"
-              "  \"config\": \"" + bundle.cfg() + "\",\n"
-              "  \"runtimeDir\": \"" + bundle.runtime() + "\",\n"
-              "  \"jvmLibrary\": \"" + bundle.firstLib() + "\",\n"
-              "  \"jvmArgs\": [\n"
-              "    \"" + bundle.launcher() + "\",\n"
-              "    \"-classpath\",\n"
-              "    \"" + app + "/hello.jar\",\n"
-              "    \"-Dhello=1\",\n"
-              "    \"-Dostrel.app-path=" + bundle.launcher() + "\",\n"
-              "    \"Hello\",\n"
-              "    \"x \\\"y\\\"\",\n"
-              "    \"--json\"\n"
-              "  ],\n"
-              "  \"libraryPathVariable\": {\"name\": \"DYLD_LIBRARY_PATH\", \"value\": "
-              "\"/opt/lib:" + app + "\"},\n"
-              "  \"findings\": [\n"
-              "    {\"severity\": \"note\", \"line\": 2, \"message\": \"app.classpath expands "
-              "to \\\"" + app + "/hello.jar\\\"\"},\n"
-              "    {\"severity\": \"note\", \"line\": null, \"message\": \"the 2 arguments "
-              "after -- replace the configuration's arguments\"},\n"
-              "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime directory " +
-                  bundle.runtime() + ": the default, as [Application] has no app.runtime\"},\n"
-              "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime library " +
+              "  \"launcher\": \"" +
+                  bundle.launcher() +
+                  "\",\n"
+                  "  \"bundleRoot\": \"" +
+                  root +
+                  "\",\n"
+                  "  \"config\": \"" +
+                  bundle.cfg() +
+                  "\",\n"
+                  "  \"runtimeDir\": \"" +
+                  bundle.runtime() +
+                  "\",\n"
+                  "  \"jvmLibrary\": \"" +
+                  bundle.firstLib() +
+                  "\",\n"
+                  "  \"jvmArgs\": [\n"
+                  "    \"" +
+                  bundle.launcher() +
+                  "\",\n"
+                  "    \"-classpath\",\n"
+                  "    \"" +
+                  app +
+                  "/hello.jar\",\n"
+                  "    \"-Dhello=1\",\n"
+                  "    \"-Dostrel.app-path=" +
+                  bundle.launcher() +
+                  "\",\n"
+                  "    \"Hello\",\n"
+                  "    \"x \\\"y\\\"\",\n"
+                  "    \"--json\"\n"
+                  "  ],\n"
+                  "  \"libraryPathVariable\": {\"name\": \"DYLD_LIBRARY_PATH\", \"value\": "
+                  "\"/opt/lib:" +
+                  app +
+                  "\"},\n"
+                  "  \"findings\": [\n"
+                  "    {\"severity\": \"note\", \"line\": 2, \"message\": \"app.classpath expands "
+                  "to \\\"" +
+                  app +
+                  "/hello.jar\\\"\"},\n"
+                  "    {\"severity\": \"note\", \"line\": null, \"message\": \"the 2 arguments "
+                  "after -- replace the configuration's arguments\"},\n"
+                  "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime directory " +
+                  bundle.runtime() +
+                  ": the default, as [Application] has no app.runtime\"},\n"
+                  "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime library " +
                   bundle.firstLib() + ": " + hostLibrary() + "\"}" + signing +
                   "\n"
                   "  ]\n"
@@ -532,24 +562,41 @@ TEST_F(DoctorTest, TextReportOnStandardError) {
     const Outcome outcome = runTool({"doctor", bundle.bundleRoot()});
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("", outcome.out);
-    EXPECT_EQ("launcher:     " + bundle.launcher() + "\n"
-              "bundle root:  " + bundle.bundleRoot() + "\n"
-              "config:       " + bundle.cfg() + "\n"
-              "runtime:      " + bundle.runtime() + "\n"
-              "JVM library:  " + bundle.firstLib() + "\n"
-              "DYLD_LIBRARY_PATH=:" + bundle.app() + "\n"
-              "JVM arguments:\n"
-              "  [0] " + bundle.launcher() + "\n"
-              "  [1] -Dostrel.app-path=" + bundle.launcher() + "\n"
-              "  [2] Hello\\r\n"
-              "\n" +
-                  bundle.cfg() + ":2: error: the value of app.mainclass ends in a carriage "
+    EXPECT_EQ("launcher:     " + bundle.launcher() +
+                  "\n"
+                  "bundle root:  " +
+                  bundle.bundleRoot() +
+                  "\n"
+                  "config:       " +
+                  bundle.cfg() +
+                  "\n"
+                  "runtime:      " +
+                  bundle.runtime() +
+                  "\n"
+                  "JVM library:  " +
+                  bundle.firstLib() +
+                  "\n"
+                  "DYLD_LIBRARY_PATH=:" +
+                  bundle.app() +
+                  "\n"
+                  "JVM arguments:\n"
+                  "  [0] " +
+                  bundle.launcher() +
+                  "\n"
+                  "  [1] -Dostrel.app-path=" +
+                  bundle.launcher() +
+                  "\n"
+                  "  [2] Hello\\r\n"
+                  "\n" +
+                  bundle.cfg() +
+                  ":2: error: the value of app.mainclass ends in a carriage "
                   "return (the file has CRLF line ends): it is used as \"Hello\\r\"; save the "
                   "file with LF line ends\n"
-                  "note: runtime directory " + bundle.runtime() +
+                  "note: runtime directory " +
+                  bundle.runtime() +
                   ": the default, as [Application] has no app.runtime\n"
-                  "note: runtime library " + bundle.firstLib() + ": " + hostLibrary() + "\n" +
-                  signing +
+                  "note: runtime library " +
+                  bundle.firstLib() + ": " + hostLibrary() + "\n" + signing +
                   "\n"
                   "1 error, 0 warnings\n",
               outcome.err);
@@ -568,7 +615,8 @@ TEST_F(DoctorTest, LauncherGivenThroughALink) {
 
 /// An ELF shared library header for the architecture the launcher is not built for.
 std::string foreignLibrary(std::string& architecture) {
-    std::string bytes = "\x7F" "ELF\x02\x01";
+    std::string bytes = "\x7F"
+                        "ELF\x02\x01";
     bytes.resize(64, '\0');
 #if defined(__x86_64__)
     architecture = "arm64";
@@ -597,12 +645,11 @@ TEST_F(DoctorTest, LibrariesTheLauncherCannotLoad) {
     } cases[] = {
         {"another architecture", foreignBytes,
          "is an ELF shared library for " + foreign + ", but the launcher is for " +
-             hostArchitecture() +
-             ": the launcher cannot load a library of another architecture"},
+             hostArchitecture() + ": the launcher cannot load a library of another architecture"},
         {"another format", universal,
          "is a universal Mach-O file for x86-64 (file), but the launcher is an ELF executable "
-         "for " + hostArchitecture() +
-             ": the launcher cannot load it"},
+         "for " +
+             hostArchitecture() + ": the launcher cannot load it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -646,13 +693,35 @@ TEST_F(DoctorTest, LaunchStepsThatFail) {
 /// means, the same for the same seed.
 std::string mixedConfiguration(unsigned seed, int count) {
     static const char* const pieces[] = {
-        "[Application]", "[ Application ]", "[Aplication]", "[JavaOptions]", "[ArgOptions]",
-        "[Application", "\xEF\xBB\xBF[Application]", "app.mainclass=Hello", "app.mainClass=Hello",
-        "app.mainclass = Hello", "app.mainclass=Hello\r", "app.mainclass=Hello ",
-        "app.classpath=$APPDIR/a.jar:$APPDIR/b.jar", "app.mainjar=$APPDIR/hello.jar",
-        "app.mainmodule=m/Hello", "app.modulepath=$ROOTDIR/mods", "app.runtime=$BINDIR/../rt",
-        "app.splash=$APPDIR/s.png", "java-options=-Dx=1", "arguments=a\\=b", "app.mainclass",
-        "=value", "; comment", "# comment", "", "   ", "\t=\t", "x\\0y=z", "\xff\xfe=\x80",
+        "[Application]",
+        "[ Application ]",
+        "[Aplication]",
+        "[JavaOptions]",
+        "[ArgOptions]",
+        "[Application",
+        "\xEF\xBB\xBF[Application]",
+        "app.mainclass=Hello",
+        "app.mainClass=Hello",
+        "app.mainclass = Hello",
+        "app.mainclass=Hello\r",
+        "app.mainclass=Hello ",
+        "app.classpath=$APPDIR/a.jar:$APPDIR/b.jar",
+        "app.mainjar=$APPDIR/hello.jar",
+        "app.mainmodule=m/Hello",
+        "app.modulepath=$ROOTDIR/mods",
+        "app.runtime=$BINDIR/../rt",
+        "app.splash=$APPDIR/s.png",
+        "java-options=-Dx=1",
+        "arguments=a\\=b",
+        "app.mainclass",
+        "=value",
+        "; comment",
+        "# comment",
+        "",
+        "   ",
+        "\t=\t",
+        "x\\0y=z",
+        "\xff\xfe=\x80",
     };
     std::mt19937 generator(seed);
     const std::size_t pieceCount = sizeof(pieces) / sizeof(pieces[0]);
@@ -662,7 +731,7 @@ std::string mixedConfiguration(unsigned seed, int count) {
         if (pick == pieceCount) {
             for (unsigned n = generator() % 40; n != 0; --n) {
                 const char c = static_cast<char>(generator() & 0xFF);
-                text += c == '[' ? '(' : c;  // a broken header would stop the launcher at once
+                text += c == '[' ? '(' : c; // a broken header would stop the launcher at once
             }
         } else {
             text += pieces[pick];
@@ -718,9 +787,8 @@ Strings cacheFindingsOf(const tool::Diagnosis& d) {
 } // namespace
 
 TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
-    const std::string cfg = std::string(goodCfg) +
-                            "java-options=-XX:AOTCache=$APPDIR/Hello.aot\n"
-                            "java-options=-Xlog:aot*=off,cds*=off\n";
+    const std::string cfg = std::string(goodCfg) + "java-options=-XX:AOTCache=$APPDIR/Hello.aot\n"
+                                                   "java-options=-Xlog:aot*=off,cds*=off\n";
     const struct {
         const char* what;
         std::string cfg;
@@ -732,9 +800,11 @@ TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
          std::string(goodCfg) +
              "java-options=-XX:SharedArchiveFile=$ROOTDIR/Contents/runtime/Contents/Home/lib/"
              "server/classes.jsa:$APPDIR/Hello.aot\n",
-         noSetUp, {}},
+         noSetUp,
+         {}},
         {"no cache option", goodCfg, noSetUp, {}},
-        {"the jar rebuilt", cfg,
+        {"the jar rebuilt",
+         cfg,
          [](const Bundle& b) { writeFile(b.app() + "/hello.jar", "new"); },
          {"error -: the start-up cache \"%/Hello.aot\" is stale: app/hello.jar changed since it "
           "was made: the runtime may run the classes the cache holds instead (make the bundle "
@@ -746,23 +816,27 @@ TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
          [](const Bundle& b) { writeFile(b.app() + "/more.jar", "more"); },
          {"warning -: the start-up cache \"%/Hello.aot\" is stale: app/more.jar was not on the "
           "class or module path when it was made (make the bundle again)"}},
-        {"the jar gone", cfg,
+        {"the jar gone",
+         cfg,
          [](const Bundle& b) { std::filesystem::remove(b.app() + "/hello.jar"); },
          {"warning -: the start-up cache \"%/Hello.aot\" is stale: app/hello.jar was on the "
           "class or module path when it was made (make the bundle again)"}},
-        {"another runtime", cfg,
+        {"another runtime",
+         cfg,
          [](const Bundle& b) {
              writeFile(b.runtime() + "/Contents/Home/release", "JAVA_VERSION=\"25.0.4\"\n");
          },
          {"warning -: the start-up cache \"%/Hello.aot\" is stale: the runtime changed since it "
           "was made (runtime/Contents/Home/release); the runtime starts without it (make the "
           "bundle again)"}},
-        {"the cache deleted", cfg,
+        {"the cache deleted",
+         cfg,
          [](const Bundle& b) { std::filesystem::remove(b.app() + "/Hello.aot"); },
          {"warning -: the start-up cache \"%/Hello.aot\" does not exist: the application "
           "starts without it, slower than a bundle without a cache when it was an ahead-of-time "
           "cache (make the bundle again)"}},
-        {"a record of another form", cfg,
+        {"a record of another form",
+         cfg,
          [](const Bundle& b) { writeFile(b.app() + "/Hello.aot.sha256", "x\n"); },
          {"warning -: the start-up cache's record cannot be checked: '%/Hello.aot.sha256': "
           "line 1 is not '<SHA-256 in hex>  <path>'"}},

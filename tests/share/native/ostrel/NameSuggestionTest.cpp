@@ -9,10 +9,10 @@ namespace {
 
 const std::vector<std::string> sections = {"Application", "JavaOptions", "AppCDSJavaOptions",
                                            "AppCDSGenerateCacheJavaOptions", "ArgOptions"};
-const std::vector<std::string> properties = {
-    "app.version",   "app.mainjar", "app.mainmodule", "app.mainclass", "app.classpath",
-    "app.modulepath", "app.runtime", "app.splash",    "app.memory",    "arguments",
-    "java-options"};
+const std::vector<std::string> properties = {"app.version",   "app.mainjar",   "app.mainmodule",
+                                             "app.mainclass", "app.classpath", "app.modulepath",
+                                             "app.runtime",   "app.splash",    "app.memory",
+                                             "arguments",     "java-options"};
 
 TEST(NameSuggestionTest, CaseSpacesAndOneOrTwoLettersOff) {
     const struct {
@@ -23,16 +23,16 @@ TEST(NameSuggestionTest, CaseSpacesAndOneOrTwoLettersOff) {
         {"Aplication", sections, "Application"},
         {" Application ", sections, "Application"},
         {"application", sections, "Application"},
-        {"Applicaiton", sections, "Application"},    // swapped letters count one
+        {"Applicaiton", sections, "Application"}, // swapped letters count one
         {"JavaOption", sections, "JavaOptions"},
         {"app.mainClass", properties, "app.mainclass"},
         {"app.mainclass ", properties, "app.mainclass"},
         {"app.main class", properties, "app.mainclass"},
-        {"app.mianclas", properties, "app.mainclass"},  // two off
+        {"app.mianclas", properties, "app.mainclass"}, // two off
         {"app.mainclazzz", properties, ""},            // three off
         {"java-option", properties, "java-options"},
         {"Hello", properties, ""},
-        {"ab", properties, ""},                         // too short to be a typo of anything
+        {"ab", properties, ""}, // too short to be a typo of anything
         {"", properties, ""},
         {std::string(10000, 'a'), properties, ""},
     };

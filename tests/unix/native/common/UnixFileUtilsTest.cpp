@@ -49,8 +49,12 @@ TEST(UnixFileUtilsIsFileExists, FollowsLinksAndCountsDirectories) {
         std::string path;
         bool exists;
     } cases[] = {
-        {tmp / "file", true},   {tmp / "dir", true},      {tmp / "toFile", true},
-        {tmp / "missing", false}, {tmp / "dangling", false}, {"", false},
+        {tmp / "file", true},
+        {tmp / "dir", true},
+        {tmp / "toFile", true},
+        {tmp / "missing", false},
+        {tmp / "dangling", false},
+        {"", false},
         {tmp / "file/below", false},
         // No file name holds a NUL byte; stat would see only the text before it.
         {tmp / "dir" + std::string(1, '\0') + "/libjli.so", false},
