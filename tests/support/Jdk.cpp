@@ -131,4 +131,16 @@ int jdkFeatureRelease(const std::string& home) {
     return 0;
 }
 
+ChildProcess jvmProcess(ChildProcess process) {
+    for (const char* name :
+         {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
+        process.unsetEnv(name);
+    }
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    process.env("ASAN_OPTIONS",
+                std::string(asanOptions && *asanOptions ? asanOptions + std::string(":") : "") +
+                    "detect_leaks=0");
+    return process;
+}
+
 } // namespace testing_support

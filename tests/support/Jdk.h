@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "ChildProcess.h"
+
 namespace testing_support {
 
 /// The home directory of the JDK the tests use, resolved through links: $JAVA_HOME, else the JDK
@@ -20,6 +22,11 @@ std::string findJdk(int featureRelease);
 /// The feature release that JAVA_VERSION in home's release file names; 0 when home has no such
 /// file or the file no such line.
 int jdkFeatureRelease(const std::string& home);
+
+/// process, to run with a JVM in it whatever environment the tests run in: the JVM's option
+/// variables, CLASSPATH and OSTREL_DEBUG unset, and in sanitizer builds no leak check at exit
+/// (the JVM's threads still run then, and its own use of SIGSEGV breaks the checker).
+ChildProcess jvmProcess(ChildProcess process);
 
 } // namespace testing_support
 

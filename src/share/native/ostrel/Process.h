@@ -29,7 +29,8 @@ struct ProcessResult {
 /// streams are captured. The only place where the tool starts programs.
 class Process {
 public:
-    /// A program without '/' is looked up in PATH (the PATH the child gets); argv[0] is program
+    /// A program without '/' is looked up in PATH (the PATH the child gets); a relative path
+    /// with '/' is taken relative to the working directory that cwd() gives; argv[0] is program
     /// unless args() says otherwise.
     explicit Process(std::string program);
 

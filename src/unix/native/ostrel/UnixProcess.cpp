@@ -173,7 +173,10 @@ ProcessResult Process::run() const {
             childPath = change.second ? *change.second : std::string();
         }
     }
-    const std::string executable = findProgram(program, childPath);
+    // A relative path names a file in the child's working directory, which only exec can tell.
+    const bool inChildDirectory = program.find('/') != std::string::npos && program[0] != '/' &&
+                                  !workingDirectory.empty();
+    const std::string executable = inChildDirectory ? program : findProgram(program, childPath);
     if (executable.empty()) {
         result.failure = "cannot run " + program + ": not found or not executable";
         return result;

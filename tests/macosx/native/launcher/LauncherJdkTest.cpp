@@ -17,27 +17,13 @@ using testing_support::ChildProcess;
 using testing_support::ProcessResult;
 using testing_support::TempDir;
 using testing_support::describe;
+using testing_support::jvmProcess;
 using testing_support::lines;
 using testing_support::makeDirs;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-/// A process whose output does not depend on the environment the tests run in. In sanitizer
-/// builds the leak check at exit is off: the JVM's threads are still running then, and the JVM's
-/// own use of SIGSEGV breaks the checker.
-ChildProcess quiet(ChildProcess process) {
-    for (const char* name :
-         {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
-        process.unsetEnv(name);
-    }
-    const char* asanOptions = std::getenv("ASAN_OPTIONS");
-    process.env("ASAN_OPTIONS",
-                std::string(asanOptions && *asanOptions ? asanOptions + std::string(":") : "") +
-                    "detect_leaks=0");
-    return process;
-}
 
 class LauncherJdk : public ::testing::Test {
 protected:
@@ -47,8 +33,8 @@ protected:
             GTEST_SKIP() << "no JDK found: set JAVA_HOME or put javac on PATH";
         }
         const ProcessResult compiled =
-            quiet(ChildProcess(jdk + "/bin/javac")
-                      .args({"javac", "-d", tmp / "classes", OSTREL_HELLO_JAVA}))
+            jvmProcess(ChildProcess(jdk + "/bin/javac")
+                           .args({"javac", "-d", tmp / "classes", OSTREL_HELLO_JAVA}))
                 .run();
         ASSERT_EQ(0, compiled.exitStatus) << describe(compiled);
         makeDirs(tmp / "out");
@@ -62,7 +48,7 @@ protected:
                         "--name",    "Hello",     "--runtime",     jdk,
                         "--dest",    tmp / "out", "--link-runtime"};
         argv.insert(argv.end(), options.begin(), options.end());
-        const ProcessResult made = quiet(ChildProcess(OSTREL_TOOL).args(argv)).run();
+        const ProcessResult made = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
         const std::string bundle = tmp / "out/Hello.app";
         EXPECT_EQ(0, made.exitStatus) << describe(made);
         EXPECT_EQ(bundle + "\n", made.out);
@@ -73,7 +59,7 @@ protected:
         const std::string launcher = bundle + "/Contents/MacOS/Hello";
         Strings argv = {launcher};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return quiet(ChildProcess(launcher).args(argv).cwd(tmp / "work")).run();
+        return jvmProcess(ChildProcess(launcher).args(argv).cwd(tmp / "work")).run();
     }
 
     /// What Hello prints for these arguments and greeting, up to its java.version line, which
@@ -134,9 +120,9 @@ TEST_F(LauncherJdk, ClassPathAndMainClass) {
 
 TEST_F(LauncherJdk, MainJar) {
     const ProcessResult jarred =
-        quiet(ChildProcess(jdk + "/bin/jar")
-                  .args({"jar", "--create", "--file", tmp / "hello.jar", "--main-class", "Hello",
-                         "-C", tmp / "classes", "."}))
+        jvmProcess(ChildProcess(jdk + "/bin/jar")
+                       .args({"jar", "--create", "--file", tmp / "hello.jar", "--main-class",
+                              "Hello", "-C", tmp / "classes", "."}))
             .run();
     ASSERT_EQ(0, jarred.exitStatus) << describe(jarred);
     const std::string bundle = makeBundle(

@@ -24,6 +24,7 @@ using testing_support::ChildProcess;
 using testing_support::ProcessResult;
 using testing_support::TempDir;
 using testing_support::describe;
+using testing_support::jvmProcess;
 using testing_support::lines;
 using testing_support::makeDirs;
 using testing_support::readFile;
@@ -37,20 +38,6 @@ struct Jdk {
     std::string home;
     int feature = 0;
 };
-
-/// A run untouched by the JVM option variables of the environment, without the sanitizer's
-/// leak check (the JVM's threads still run at exit).
-ChildProcess quiet(ChildProcess process) {
-    for (const char* name :
-         {"OSTREL_DEBUG", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
-        process.unsetEnv(name);
-    }
-    const char* asanOptions = std::getenv("ASAN_OPTIONS");
-    process.env("ASAN_OPTIONS",
-                std::string(asanOptions && *asanOptions ? asanOptions + std::string(":") : "") +
-                    "detect_leaks=0");
-    return process;
-}
 
 /// A reduced runtime of java.base made by this JDK's jlink as `ostrel bundle` makes one, built
 /// once into the build tree; later runs and parallel tests find it there.
@@ -71,7 +58,7 @@ std::string sharedRuntime(const Jdk& jdk) {
     for (const std::string& argument : tool::jlinkArguments(runtime, {"java.base"}, partial)) {
         argv.push_back(argument);
     }
-    const ProcessResult linked = quiet(ChildProcess(jdk.home + "/bin/jlink").args(argv)).run();
+    const ProcessResult linked = jvmProcess(ChildProcess(jdk.home + "/bin/jlink").args(argv)).run();
     if (linked.exitStatus != 0) {
         ADD_FAILURE() << describe(linked);
         return "";
@@ -101,7 +88,7 @@ protected:
 
     void run(const std::string& tool, Strings argv, const std::string& dir = "") const {
         argv.insert(argv.begin(), tool);
-        const ProcessResult result = quiet(ChildProcess(jdk.home + "/bin/" + tool).args(argv))
+        const ProcessResult result = jvmProcess(ChildProcess(jdk.home + "/bin/" + tool).args(argv))
                                          .cwd(dir.empty() ? tmp.path() : dir)
                                          .run();
         ASSERT_EQ(0, result.exitStatus) << describe(result);
@@ -125,7 +112,7 @@ protected:
     std::string bundle(const Strings& options) const {
         Strings argv = {OSTREL_TOOL, "bundle", "--name", "Hello", "--dest", tmp / "out"};
         argv.insert(argv.end(), options.begin(), options.end());
-        const ProcessResult made = quiet(ChildProcess(OSTREL_TOOL).args(argv)).run();
+        const ProcessResult made = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
         EXPECT_EQ(0, made.exitStatus) << describe(made);
         EXPECT_EQ(tmp / "out/Hello.app\n", made.out);
         return made.exitStatus == 0 ? tmp / "out/Hello.app" : "";
@@ -135,7 +122,7 @@ protected:
     ProcessResult launch(const std::string& launcher, const Strings& arguments) const {
         Strings argv = {launcher};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return quiet(ChildProcess(launcher).args(argv))
+        return jvmProcess(ChildProcess(launcher).args(argv))
             .env("PATH", tmp / "nojdk")
             .unsetEnv("JAVA_HOME")
             .cwd(tmp / "work")
