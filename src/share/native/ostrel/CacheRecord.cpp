@@ -9,6 +9,7 @@
 
 #include "CfgFile.h"
 #include "ErrorHandling.h"
+#include "FileText.h"
 #include "Sha256.h"
 
 namespace fs = std::filesystem;
@@ -94,16 +95,6 @@ Entry entryFor(const fs::path& file, const fs::path& contents) {
                                  "': its path holds a line break or a backslash");
     }
     return {sha256OfFile(file.string()), relative};
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read '" + path + "'");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -220,7 +211,7 @@ void write(const std::string& bundleRoot, const std::string& name,
 namespace {
 
 std::vector<Entry> recordAt(const std::string& path) {
-    const std::string text = readWhole(path);
+    const std::string text = fileText::read(path);
     try {
         return parse(text);
     } catch (const std::runtime_error& e) {

@@ -11,6 +11,7 @@
 
 #include "CacheRecord.h"
 #include "CfgText.h"
+#include "FileText.h"
 #include "JavaRuntime.h"
 #include "Process.h"
 
@@ -26,25 +27,6 @@ namespace {
 /// archive that a dynamic archive is made on top of.
 constexpr const char* runtimeHome = "Contents/runtime/Contents/Home";
 constexpr const char* defaultArchive = "lib/server/classes.jsa";
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read '" + path + "'");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeWhole(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write '" + path + "'");
-    }
-}
 
 void removeIfThere(const fs::path& path) {
     std::error_code ignored;
@@ -117,7 +99,7 @@ void checkDamageIsIgnored(const fs::path& home, const std::string& base, const f
         throw std::runtime_error("cannot check how the runtime takes a damaged class-data "
                                  "archive: it has no bin/java");
     }
-    const std::string good = readWhole(archive.string());
+    const std::string good = fileText::read(archive.string());
     const std::size_t header = std::min<std::size_t>(4096, good.size());
     const struct {
         const char* damage;
@@ -132,7 +114,7 @@ void checkDamageIsIgnored(const fs::path& home, const std::string& base, const f
     for (const auto& damaged : copies) {
         removeIfThere(copy);
         if (!damaged.bytes.empty()) {
-            writeWhole(copy.string(), damaged.bytes);
+            fileText::write(copy.string(), damaged.bytes);
         }
         const ProcessResult result =
             Process(java.string())
@@ -196,7 +178,7 @@ Plan plan(int feature, const std::string& name) {
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,
           std::ostream& err) {
     const std::string release = bundleRoot + "/" + runtimeHome + "/release";
-    make(plan(featureRelease(readWhole(release)), name), bundleRoot, name, training, err);
+    make(plan(featureRelease(fileText::read(release)), name), bundleRoot, name, training, err);
 }
 
 void make(const Plan& cache, const std::string& bundleRoot, const std::string& name,
@@ -228,8 +210,8 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     }
 
     const std::string cfg = (app / (name + ".cfg")).string();
-    const std::string original = readWhole(cfg);
-    writeWhole(cfg, cfgText::insertJavaOptions(original, cache.trainingOptions));
+    const std::string original = fileText::read(cfg);
+    fileText::write(cfg, cfgText::insertJavaOptions(original, cache.trainingOptions));
     Process trainingRun((root / "Contents/MacOS" / name).string());
     trainingRun.args(training.args).timeout(training.timeoutSeconds);
     // The cache is for the starts of the bundle's users, not for the options of this shell.
@@ -238,7 +220,7 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     }
     err << "training the start-up cache: " << trainingRun.commandLine() << "\n";
     const ProcessResult result = trainingRun.run();
-    writeWhole(cfg, original);
+    fileText::write(cfg, original);
     removeIfThere(leftover);
     std::vector<std::string> options = cache.options;
     std::string base = defaultArchive;
@@ -272,7 +254,7 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
             throw;
         }
     }
-    writeWhole(cfg, cfgText::insertJavaOptions(original, options));
+    fileText::write(cfg, cfgText::insertJavaOptions(original, options));
     cacheRecord::write(root.string(), name, cache.fileName);
     err << "start-up cache Contents/app/" << cache.fileName << ": "
         << (size + 512 * 1024) / (1024 * 1024) << " MiB, made from what Contents/app/"
