@@ -618,21 +618,22 @@ std::string foreignLibrary(std::string& architecture) {
     std::string bytes = "\x7F"
                         "ELF\x02\x01";
     bytes.resize(64, '\0');
-#if defined(__x86_64__)
-    architecture = "arm64";
-    bytes[18] = static_cast<char>(0xB7);
-#else
-    architecture = "x86-64";
-    bytes[18] = 0x3E;
-#endif
+    if (hostArchitecture() == "x86-64") {
+        architecture = "arm64";
+        bytes[18] = static_cast<char>(0xB7);
+    } else {
+        architecture = "x86-64";
+        bytes[18] = 0x3E;
+    }
     bytes[16] = 3;
     return bytes;
 }
 
 TEST_F(DoctorTest, LibrariesTheLauncherCannotLoad) {
-#if defined(__APPLE__)
-    GTEST_SKIP() << "the fixtures are ELF files";
-#endif
+    std::ifstream launcher(OSTREL_LAUNCHER, std::ios::binary);
+    if (tool::readBinaryHeader(launcher).format != tool::BinaryHeader::Format::Elf) {
+        GTEST_SKIP() << "the fixtures are ELF files, and the launcher is not one";
+    }
     std::string foreign;
     const std::string foreignBytes = foreignLibrary(foreign);
     std::string universal = "\xCA\xFE\xBA\xBE";
