@@ -2,6 +2,8 @@
 
 #include "Process.h"
 
+#include <signal.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,6 +51,21 @@ TEST(ProcessTest, KillsTheWholeGroupAtItsTimeOut) {
     EXPECT_EQ(-1, result.exitStatus);
     EXPECT_EQ("started", result.out);
     EXPECT_EQ("timed out after 1 s", result.status());
+}
+
+TEST(ProcessTest, ReportsTheExitStatusWhenTheCallerIgnoresSigchld) {
+    // An ignored SIGCHLD is inherited through exec; with it the child would be reaped unseen.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old;
+    ASSERT_EQ(0, ::sigaction(SIGCHLD, &ignore, &old));
+    const tool::ProcessResult result = tool::Process("sh").args({"-c", "exit 3"}).run();
+    struct sigaction now;
+    ::sigaction(SIGCHLD, &old, &now);
+    EXPECT_EQ(3, result.exitStatus);
+    EXPECT_EQ("", result.failure);
+    EXPECT_EQ(SIG_IGN, now.sa_handler) << "the caller's action comes back";
 }
 
 TEST(ProcessTest, SaysWhyAProgramCannotRun) {
