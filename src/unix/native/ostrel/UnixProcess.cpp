@@ -312,7 +312,7 @@ ProcessResult Process::run() const {
         ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
         // A process group of its own, so that a time-out ends whatever the program started.
         ::setpgid(0, 0);
-        const int devNull = ::open("/dev/null", O_RDONLY);
+        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull >= 0) {
             ::dup2(devNull, 0);
         }
