@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "AppLauncher.h"
+
 namespace tool {
 
 namespace {
@@ -213,6 +215,18 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
     }
     if (!isUtf8(options.name)) {
         throw UsageError("--name must be UTF-8 text: Info.plist holds it");
+    }
+    // The launcher puts the bundle's path into these lists, and expands its macros in it.
+    if (options.name.find(':') != std::string::npos) {
+        throw UsageError("--name '" + options.name +
+                         "' must not contain ':': it separates the entries of the class path "
+                         "and the library search path, which hold the bundle's path");
+    }
+    for (const auto& macro : AppLauncher(options.name, {}).getMacros()) {
+        if (options.name.find(macro.first) != std::string::npos) {
+            throw UsageError("--name '" + options.name + "' must not contain " + macro.first +
+                             ": the launcher expands it in the bundle's path");
+        }
     }
     if (options.dest.empty()) {
         throw UsageError("missing --dest DIR: the directory that receives " + options.name +

@@ -388,6 +388,14 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         {"name with a UTF-8 surrogate",
          [](const Bundle& t) { return withValue(t.complete(), "--name", "\xed\xa0\x80"); },
          fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a path separator",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Tools: Hello"); },
+         fixed("--name 'Tools: Hello' must not contain ':': it separates the entries of the "
+               "class path and the library search path, which hold the bundle's path")},
+        {"name with a macro of the launcher",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Hello$ROOTDIRs"); },
+         fixed("--name 'Hello$ROOTDIRs' must not contain $ROOTDIR: the launcher expands it in "
+               "the bundle's path")},
         {"no destination", [](const Bundle& t) { return without(t.complete(), "--dest"); },
          fixed("missing --dest DIR: the directory that receives Hello.app")},
         {"destination missing",
