@@ -55,8 +55,8 @@ bool hasControlCharacter(const std::string& text) {
     return false;
 }
 
-/// Well-formed UTF-8: Info.plist is a UTF-8 document, and a property-list reader refuses a
-/// malformed one.
+/// Well-formed UTF-8 of characters that XML allows (U+FFFE and U+FFFF it does not): Info.plist
+/// is a UTF-8 document, and a property-list reader refuses a malformed one.
 bool isUtf8(const std::string& text) {
     for (std::string::size_type i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -87,9 +87,10 @@ bool isUtf8(const std::string& text) {
             }
             code = (code << 6) | (next & 0x3f);
         }
-        // Overlong forms, surrogates and code points beyond Unicode.
+        // Overlong forms, surrogates, code points beyond Unicode and the two XML excludes.
         if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-            (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
+            (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff || code == 0xfffe ||
+            code == 0xffff) {
             return false;
         }
         i += length;

@@ -388,6 +388,9 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         {"name with a UTF-8 surrogate",
          [](const Bundle& t) { return withValue(t.complete(), "--name", "\xed\xa0\x80"); },
          fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a character that XML does not allow",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "A\xef\xbf\xbe"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
         {"name with a path separator",
          [](const Bundle& t) { return withValue(t.complete(), "--name", "Tools: Hello"); },
          fixed("--name 'Tools: Hello' must not contain ':': it separates the entries of the "
