@@ -387,6 +387,7 @@ ProcessResult Process::run() const {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    childGroup = 0; // reaped, its number may name another process
     int execError = 0;
     const bool execFailed = ::read(execPipe[0], &execError, sizeof execError) ==
                             static_cast<ssize_t>(sizeof execError);
