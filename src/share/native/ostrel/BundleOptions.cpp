@@ -279,7 +279,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
                          " needs --startup-cache");
     }
     if (given["--training-timeout"]) {
-        const bool digits = trainingTimeout.size() <= 6 &&
+        const bool digits = !trainingTimeout.empty() && trainingTimeout.size() <= 6 &&
                             trainingTimeout.find_first_not_of("0123456789") == std::string::npos;
         options.trainingTimeout = digits ? std::stoi(trainingTimeout) : 0;
         if (options.trainingTimeout < 1 || options.trainingTimeout > 86400) {

@@ -620,6 +620,11 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return with(t.complete(), {"--startup-cache", "--training-timeout", "-5"});
          },
          fixed("--training-timeout '-5' must be a number of seconds from 1 to 86400")},
+        {"training time-out that is empty",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", ""});
+         },
+         fixed("--training-timeout '' must be a number of seconds from 1 to 86400")},
         {"training time-out beyond a day",
          [](const Bundle& t) {
              return with(t.complete(), {"--startup-cache", "--training-timeout", "86401"});
