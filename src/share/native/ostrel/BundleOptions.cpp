@@ -180,6 +180,11 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
             throw UsageError(option + " must not contain a NUL byte");
         }
         if (single.count(option)) {
+            // Empty, it would stand for the option's absence: an unset variable in a script
+            // would leave a bundle unsigned or take another runtime, without a word.
+            if (value.empty()) {
+                throw UsageError(option + " must not be empty: give a value or leave it out");
+            }
             if (given[option]) {
                 throw UsageError(option + " given twice: give it once");
             }

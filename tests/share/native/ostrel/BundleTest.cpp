@@ -624,7 +624,15 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) {
              return with(t.complete(), {"--startup-cache", "--training-timeout", ""});
          },
-         fixed("--training-timeout '' must be a number of seconds from 1 to 86400")},
+         fixed("--training-timeout must not be empty: give a value or leave it out")},
+        {"signing identity that is empty",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--sign", ""});
+         },
+         fixed("--sign must not be empty: give a value or leave it out")},
+        {"runtime that is empty",
+         [](const Bundle& t) { return withValue(t.complete(), "--runtime", ""); },
+         fixed("--runtime must not be empty: give a value or leave it out")},
         {"training time-out beyond a day",
          [](const Bundle& t) {
              return with(t.complete(), {"--startup-cache", "--training-timeout", "86401"});
