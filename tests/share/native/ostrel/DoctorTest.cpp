@@ -4,6 +4,8 @@
 
 #include "Doctor.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -299,6 +301,16 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
          [](const Bundle& b) {
              return plus({"error -: Contents/Info.plist names CFBundleExecutable \"Helo\", but "
                           "the launcher is \"Hello\": macOS starts Contents/MacOS/Helo"},
+                         runtimeNotes(b));
+         }},
+        {"Info.plist that is a FIFO", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.plist());
+             ASSERT_EQ(0, ::mkfifo(b.plist().c_str(), 0644));
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist cannot be read: not a regular file"},
                          runtimeNotes(b));
          }},
         {"no Info.plist", "[Application]\napp.mainclass=Hello\n",
