@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "AppLauncher.h"
+
 namespace tool {
 
 namespace {
@@ -53,8 +55,8 @@ bool hasControlCharacter(const std::string& text) {
     return false;
 }
 
-/// Well-formed UTF-8: Info.plist is a UTF-8 document, and a property-list reader refuses a
-/// malformed one.
+/// Well-formed UTF-8 of characters that XML allows (U+FFFE and U+FFFF it does not): Info.plist
+/// is a UTF-8 document, and a property-list reader refuses a malformed one.
 bool isUtf8(const std::string& text) {
     for (std::string::size_type i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -85,9 +87,10 @@ bool isUtf8(const std::string& text) {
             }
             code = (code << 6) | (next & 0x3f);
         }
-        // Overlong forms, surrogates and code points beyond Unicode.
+        // Overlong forms, surrogates, code points beyond Unicode and the two XML excludes.
         if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-            (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
+            (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff || code == 0xfffe ||
+            code == 0xffff) {
             return false;
         }
         i += length;
@@ -177,6 +180,11 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
             throw UsageError(option + " must not contain a NUL byte");
         }
         if (single.count(option)) {
+            // Empty, it would stand for the option's absence: an unset variable in a script
+            // would leave a bundle unsigned or take another runtime, without a word.
+            if (value.empty()) {
+                throw UsageError(option + " must not be empty: give a value or leave it out");
+            }
             if (given[option]) {
                 throw UsageError(option + " given twice: give it once");
             }
@@ -213,6 +221,18 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
     }
     if (!isUtf8(options.name)) {
         throw UsageError("--name must be UTF-8 text: Info.plist holds it");
+    }
+    // The launcher puts the bundle's path into these lists, and expands its macros in it.
+    if (options.name.find(':') != std::string::npos) {
+        throw UsageError("--name '" + options.name +
+                         "' must not contain ':': it separates the entries of the class path "
+                         "and the library search path, which hold the bundle's path");
+    }
+    for (const auto& macro : AppLauncher(options.name, {}).getMacros()) {
+        if (options.name.find(macro.first) != std::string::npos) {
+            throw UsageError("--name '" + options.name + "' must not contain " + macro.first +
+                             ": the launcher expands it in the bundle's path");
+        }
     }
     if (options.dest.empty()) {
         throw UsageError("missing --dest DIR: the directory that receives " + options.name +
@@ -264,7 +284,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
                          " needs --startup-cache");
     }
     if (given["--training-timeout"]) {
-        const bool digits = trainingTimeout.size() <= 6 &&
+        const bool digits = !trainingTimeout.empty() && trainingTimeout.size() <= 6 &&
                             trainingTimeout.find_first_not_of("0123456789") == std::string::npos;
         options.trainingTimeout = digits ? std::stoi(trainingTimeout) : 0;
         if (options.trainingTimeout < 1 || options.trainingTimeout > 86400) {

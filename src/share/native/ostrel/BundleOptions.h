@@ -39,9 +39,9 @@ struct BundleOptions {
 
     /// Parses the arguments after `ostrel bundle`. Throws UsageError, naming the option and
     /// the fix, for anything that cannot be built whatever the files hold: an unknown option, a
-    /// missing value, no main or two that exclude each other, a value with a line break, an
-    /// identifier or version of the wrong form. With --help among the options (not as a value)
-    /// only help is set.
+    /// missing value, an empty value of an option given once, no main or two that exclude each
+    /// other, a value with a line break, an identifier or version of the wrong form. With --help
+    /// among the options (not as a value) only help is set.
     static BundleOptions parse(const Arguments& args);
 };
 

@@ -131,6 +131,13 @@ Located locate(const std::string& given) {
     return located;
 }
 
+/// A FIFO, a device or a socket: opening one may wait for a writer, reading it may never end.
+bool isSpecialFile(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+}
+
 BinaryHeader headerOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return in ? readBinaryHeader(in) : BinaryHeader();
@@ -373,6 +380,12 @@ void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& la
     if (fs::is_directory(fs::status(path, ec))) {
         d.add(Severity::Error, "runtime library " + path +
                                    " is a directory: the launcher chooses it and cannot load it");
+        return;
+    }
+    if (isSpecialFile(path)) {
+        d.add(Severity::Error, "runtime library " + path +
+                                   " is not a regular file: the launcher may wait for ever "
+                                   "loading it");
         return;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -666,6 +679,12 @@ Diagnosis Doctor::examine() const {
 
     checkBundle(located, d);
 
+    if (isSpecialFile(d.config)) {
+        d.add(Severity::Error, "the configuration " + d.config +
+                                   " is not a regular file: the launcher may wait for ever "
+                                   "reading it");
+        return d;
+    }
     CfgReport report(d);
     CfgFile loaded;
     try {

@@ -1,7 +1,6 @@
 #include "FileText.h"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace fileText {
@@ -11,12 +10,17 @@ std::string read(const std::string& path) {
     if (!in) {
         throw std::runtime_error("cannot read '" + path + "'");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // read() marks a failed read (a directory, EIO) on in; in.rdbuf() into a stream would
+    // only mark the stream it writes to, as it marks an empty file.
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::string::size_type>(in.gcount()));
+    }
     if (in.bad()) {
         throw std::runtime_error("cannot read '" + path + "'");
     }
-    return text.str();
+    return text;
 }
 
 void write(const std::string& path, const std::string& text) {

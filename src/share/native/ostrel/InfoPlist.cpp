@@ -127,6 +127,14 @@ InfoPlistFile InfoPlistFile::read(const std::string& path) {
         return InfoPlistFile();
     }
     InfoPlistFile plist;
+    // Opening a FIFO waits for a writer, and a device may never end.
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status) &&
+        std::filesystem::exists(status)) {
+        plist.state = State::Unreadable;
+        plist.error = "not a regular file";
+        return plist;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         plist.state = State::Unreadable;

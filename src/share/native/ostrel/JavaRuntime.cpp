@@ -183,7 +183,8 @@ std::vector<std::string> classPathModules(const JavaRuntime& jdk,
         jdeps.arg("--multi-release").arg(std::to_string(jdk.feature));
     }
     for (const std::string& path : paths) {
-        jdeps.arg(path);
+        // Relative, a path that begins with '-' would be read as an option.
+        jdeps.arg(path.compare(0, 1, "-") == 0 ? "./" + path : path);
     }
     return splitModules(jdeps.runChecked().out);
 }

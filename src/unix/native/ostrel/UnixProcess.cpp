@@ -29,6 +29,102 @@ bool makePipe(int fds[2]) {
     return true;
 }
 
+/// The process group of the child that run() waits for, 0 when there is none, and the first
+/// signal that would have ended this process meanwhile.
+volatile sig_atomic_t childGroup = 0;
+volatile sig_atomic_t caughtSignal = 0;
+
+/// The signals that end a process by default and that a terminal or a service manager sends
+/// to a whole process group, which a child in a group of its own does not receive.
+const int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+/// Ends the child's group with the signal (a second one kills it), so that it does not
+/// outlive this process; run() raises the signal again once the child is gone.
+extern "C" void forwardSignal(int signal) {
+    const pid_t group = childGroup;
+    if (group > 0) {
+        const int sent = caughtSignal != 0 ? SIGKILL : signal;
+        ::kill(-group, sent);
+        ::kill(group, sent);
+    }
+    if (caughtSignal == 0) {
+        caughtSignal = signal;
+    }
+}
+
+/// While alive, the ending signals that had their default action are forwarded to the child,
+/// and SIGCHLD has its default action: ignored, it would let the child be reaped unseen and
+/// its exit status be lost. On destruction the old actions return, and a signal that was
+/// forwarded is raised again.
+class SignalScope {
+public:
+    SignalScope() {
+        caughtSignal = 0;
+        struct sigaction forward = {};
+        forward.sa_handler = forwardSignal;
+        sigemptyset(&forward.sa_mask);
+        for (std::size_t i = 0; i != signalCount; ++i) {
+            struct sigaction old;
+            forwarded[i] = ::sigaction(endingSignals[i], nullptr, &old) == 0 &&
+                           old.sa_handler == SIG_DFL &&
+                           ::sigaction(endingSignals[i], &forward, nullptr) == 0;
+        }
+        const struct sigaction byDefault = defaultAction();
+        childActionSaved = ::sigaction(SIGCHLD, &byDefault, &childAction) == 0;
+    }
+
+    ~SignalScope() {
+        childGroup = 0;
+        restore();
+        const int signal = caughtSignal;
+        caughtSignal = 0;
+        if (signal != 0) {
+            ::raise(signal);
+        }
+    }
+
+    SignalScope(const SignalScope&) = delete;
+    SignalScope& operator=(const SignalScope&) = delete;
+
+    /// The caller's actions again; in the child, before exec.
+    void restore() const {
+        const struct sigaction byDefault = defaultAction();
+        for (std::size_t i = 0; i != signalCount; ++i) {
+            if (forwarded[i]) {
+                ::sigaction(endingSignals[i], &byDefault, nullptr);
+            }
+        }
+        if (childActionSaved) {
+            ::sigaction(SIGCHLD, &childAction, nullptr);
+        }
+    }
+
+    /// Blocks the ending signals across fork, so that none is handled between fork and exec
+    /// or before the child's group is known.
+    static void block(sigset_t& old) {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : endingSignals) {
+            sigaddset(&set, signal);
+        }
+        ::sigprocmask(SIG_BLOCK, &set, &old);
+    }
+
+private:
+    static constexpr std::size_t signalCount = sizeof endingSignals / sizeof endingSignals[0];
+
+    static struct sigaction defaultAction() {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        return action;
+    }
+
+    bool forwarded[signalCount] = {};
+    bool childActionSaved = false;
+    struct sigaction childAction = {};
+};
+
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     for (std::string& text : texts) {
@@ -207,11 +303,16 @@ ProcessResult Process::run() const {
         return result;
     }
 
+    const SignalScope signals;
+    sigset_t oldMask;
+    SignalScope::block(oldMask);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        signals.restore();
+        ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
         // A process group of its own, so that a time-out ends whatever the program started.
         ::setpgid(0, 0);
-        const int devNull = ::open("/dev/null", O_RDONLY);
+        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull >= 0) {
             ::dup2(devNull, 0);
         }
@@ -225,11 +326,16 @@ ProcessResult Process::run() const {
         (void)ignored;
         ::_exit(127);
     }
+    const int forkError = errno;
+    if (pid > 0) {
+        childGroup = pid;
+    }
+    ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     ::close(execPipe[1]);
     if (pid < 0) {
-        result.failure = std::string("fork failed: ") + std::strerror(errno);
+        result.failure = std::string("fork failed: ") + std::strerror(forkError);
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         ::close(execPipe[0]);
@@ -281,6 +387,7 @@ ProcessResult Process::run() const {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    childGroup = 0; // reaped, its number may name another process
     int execError = 0;
     const bool execFailed = ::read(execPipe[0], &execError, sizeof execError) ==
                             static_cast<ssize_t>(sizeof execError);

@@ -388,6 +388,17 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         {"name with a UTF-8 surrogate",
          [](const Bundle& t) { return withValue(t.complete(), "--name", "\xed\xa0\x80"); },
          fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a character that XML does not allow",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "A\xef\xbf\xbe"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a path separator",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Tools: Hello"); },
+         fixed("--name 'Tools: Hello' must not contain ':': it separates the entries of the "
+               "class path and the library search path, which hold the bundle's path")},
+        {"name with a macro of the launcher",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Hello$ROOTDIRs"); },
+         fixed("--name 'Hello$ROOTDIRs' must not contain $ROOTDIR: the launcher expands it in "
+               "the bundle's path")},
         {"no destination", [](const Bundle& t) { return without(t.complete(), "--dest"); },
          fixed("missing --dest DIR: the directory that receives Hello.app")},
         {"destination missing",
@@ -609,6 +620,19 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return with(t.complete(), {"--startup-cache", "--training-timeout", "-5"});
          },
          fixed("--training-timeout '-5' must be a number of seconds from 1 to 86400")},
+        {"training time-out that is empty",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", ""});
+         },
+         fixed("--training-timeout must not be empty: give a value or leave it out")},
+        {"signing identity that is empty",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--sign", ""});
+         },
+         fixed("--sign must not be empty: give a value or leave it out")},
+        {"runtime that is empty",
+         [](const Bundle& t) { return withValue(t.complete(), "--runtime", ""); },
+         fixed("--runtime must not be empty: give a value or leave it out")},
         {"training time-out beyond a day",
          [](const Bundle& t) {
              return with(t.complete(), {"--startup-cache", "--training-timeout", "86401"});
@@ -770,4 +794,28 @@ TEST_F(Bundle, TheBuiltToolLooksForTheLauncherBesideItself) {
     ASSERT_EQ(0, beside.exitStatus) << describe(beside);
     EXPECT_EQ(bundle() + "\n", beside.out);
     EXPECT_EQ(readFile(launcher()), readFile(bundle() + "/Contents/MacOS/Hello"));
+}
+
+TEST_F(Bundle, ASignalThatEndsTheToolEndsTheProgramItRuns) {
+    // jlink runs in a process group of its own, which a terminal's or a service manager's
+    // signal to the tool's group does not reach.
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink",
+                "echo $$ >\"" + (tmp / "jlink.pid") + "\"; exec sleep 30\n");
+    Strings argv = {"sh",
+                    "-c",
+                    "\"$@\" & tool=$!\n"
+                    "while [ ! -s jlink.pid ]; do sleep 0.05; done\n"
+                    "kill -TERM $tool; wait $tool; echo \"tool: $?\"\n"
+                    "if kill -0 $(cat jlink.pid) 2>/dev/null; then\n"
+                    "    echo 'jlink still runs'; kill $(cat jlink.pid)\n"
+                    "fi\n",
+                    "sh",
+                    OSTREL_TOOL,
+                    "bundle"};
+    const Strings options = complete();
+    argv.insert(argv.end(), options.begin(), options.end());
+    const ProcessResult result = ChildProcess("/bin/sh").args(argv).cwd(tmp.path()).run();
+    EXPECT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("tool: 143\n", result.out);
 }

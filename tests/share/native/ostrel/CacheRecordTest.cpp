@@ -241,6 +241,12 @@ TEST(CacheRecordTest, FailuresNameTheFile) {
          "cannot record '" + bundle.contents +
              "/app/classes/x\ny.class': its path holds a "
              "line break or a backslash"},
+        {"record that is a directory",
+         [&] {
+             std::filesystem::remove(record);
+             std::filesystem::create_directory(record);
+         },
+         "cannot read '" + record + "'"},
     };
     for (const auto& c : cases) {
         c.prepare();

@@ -4,6 +4,8 @@
 
 #include "Doctor.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -300,6 +302,39 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
              return plus({"error -: Contents/Info.plist names CFBundleExecutable \"Helo\", but "
                           "the launcher is \"Hello\": macOS starts Contents/MacOS/Helo"},
                          runtimeNotes(b));
+         }},
+        {"Info.plist that is a FIFO", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.plist());
+             ASSERT_EQ(0, ::mkfifo(b.plist().c_str(), 0644));
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist cannot be read: not a regular file"},
+                         runtimeNotes(b));
+         }},
+        {"a configuration that is a FIFO", "",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.cfg());
+             ASSERT_EQ(0, ::mkfifo(b.cfg().c_str(), 0644));
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"error -: the configuration " + b.cfg() +
+                            " is not a regular file: the launcher may wait for ever reading it"};
+         }},
+        {"a runtime library that is a FIFO", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             ASSERT_EQ(0, ::mkfifo(b.firstLib().c_str(), 0644));
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "error -: runtime library " + b.firstLib() +
+                                " is not a regular file: the launcher may wait for ever loading "
+                                "it"};
          }},
         {"no Info.plist", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) { std::filesystem::remove(b.plist()); }, 1, true,

@@ -1,5 +1,7 @@
 #include "JavaRuntime.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 namespace fs = std::filesystem;
 
 using testing_support::TempDir;
+using testing_support::readFile;
 using testing_support::writeFile;
 
 namespace {
@@ -94,6 +97,21 @@ TEST(JavaRuntimeTest, JlinkKeepsAClassDataArchiveWhereTheJdkCanMakeOne) {
     EXPECT_EQ((std::vector<std::string>{"--add-modules", "java.base", "--strip-debug",
                                         "--no-header-files", "--no-man-pages", "--output", "out"}),
               tool::jlinkArguments(jdk, {"java.base"}, "out"));
+}
+
+TEST(JavaRuntimeTest, JdepsTakesEveryPathForAPathEvenWhenItBeginsWithADash) {
+    // A file named --class-path would take the next jar away from the analysis, and the runtime
+    // would lack the modules that jar needs.
+    TempDir tmp;
+    tool::JavaRuntime jdk;
+    jdk.home = tmp.path();
+    writeFile(jdk.tool("jdeps"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.args\"\necho java.sql\n");
+    ::chmod(jdk.tool("jdeps").c_str(), 0755);
+    EXPECT_EQ(std::vector<std::string>{"java.sql"},
+              tool::classPathModules(jdk, {"--class-path", "db.jar", "-x/a.jar", tmp / "c.jar"}));
+    EXPECT_EQ("--print-module-deps\n--ignore-missing-deps\n./--class-path\ndb.jar\n./-x/a.jar\n" +
+                  (tmp / "c.jar") + "\n",
+              readFile(jdk.tool("jdeps") + ".args"));
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "Process.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,6 +53,45 @@ TEST(ProcessTest, KillsTheWholeGroupAtItsTimeOut) {
     EXPECT_EQ(-1, result.exitStatus);
     EXPECT_EQ("started", result.out);
     EXPECT_EQ("timed out after 1 s", result.status());
+}
+
+TEST(ProcessTest, ReportsTheExitStatusWhenTheCallerIgnoresSigchld) {
+    // An ignored SIGCHLD is inherited through exec; with it the child would be reaped unseen.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old;
+    ASSERT_EQ(0, ::sigaction(SIGCHLD, &ignore, &old));
+    const tool::ProcessResult result = tool::Process("sh").args({"-c", "exit 3"}).run();
+    struct sigaction now;
+    ::sigaction(SIGCHLD, &old, &now);
+    EXPECT_EQ(3, result.exitStatus);
+    EXPECT_EQ("", result.failure);
+    EXPECT_EQ(SIG_IGN, now.sa_handler) << "the caller's action comes back";
+}
+
+TEST(ProcessTest, PassesOnNoDescriptorOfItsOwn) {
+    // The child's standard input is /dev/null; a copy of it above 2 would be a leaked descriptor.
+    struct stat null;
+    ASSERT_EQ(0, ::stat("/dev/null", &null));
+    std::string inherited;
+    for (int fd = 3; fd < 256; ++fd) {
+        struct stat info;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC) && ::fstat(fd, &info) == 0 &&
+            info.st_dev == null.st_dev && info.st_ino == null.st_ino) {
+            inherited += std::to_string(fd) + " ";
+        }
+    }
+    const tool::ProcessResult result =
+        tool::Process("sh")
+            .args({"-c", "f=3; while [ $f -lt 256 ]; do\n"
+                         "    if [ /dev/fd/$f -ef /dev/null ]; then printf '%s ' $f; fi\n"
+                         "    f=$((f + 1))\n"
+                         "done"})
+            .run();
+    ASSERT_TRUE(result.succeeded()) << result.status() << result.err;
+    EXPECT_EQ(inherited, result.out);
 }
 
 TEST(ProcessTest, SaysWhyAProgramCannotRun) {
