@@ -19,27 +19,24 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "Tool.h"
+#include "ToolRun.h"
 
 namespace fs = std::filesystem;
 
 using testing_support::ChildProcess;
+using testing_support::Outcome;
 using testing_support::ProcessResult;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using testing_support::describe;
 using testing_support::makeDirs;
 using testing_support::readFile;
+using testing_support::runTool;
 using testing_support::writeFile;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 void writeScript(const std::string& path, const std::string& body) {
     writeFile(path, "#!/bin/sh\n" + body);
@@ -105,11 +102,7 @@ public:
     Outcome run(const Strings& options) const {
         tool::Arguments args = {"bundle"};
         args.insert(args.end(), options.begin(), options.end());
-        std::ostringstream out;
-        std::ostringstream err;
-        tool::Streams streams{out, err};
-        const int status = tool::main(args, streams);
-        return {status, out.str(), err.str()};
+        return runTool(args);
     }
 
     TempDir tmp;

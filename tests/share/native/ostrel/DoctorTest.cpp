@@ -25,8 +25,10 @@
 #include "TestBundle.h"
 #include "TestSupport.h"
 #include "Tool.h"
+#include "ToolRun.h"
 
 using testing_support::ChildProcess;
+using testing_support::Outcome;
 using testing_support::ProcessResult;
 using testing_support::ScopedEnv;
 using testing_support::TestBundle;
@@ -34,6 +36,7 @@ using testing_support::describe;
 using testing_support::lines;
 using testing_support::makeDirs;
 using testing_support::readFile;
+using testing_support::runTool;
 using testing_support::symlinkTo;
 using testing_support::writeFile;
 
@@ -125,12 +128,6 @@ Strings findingsOf(const tool::Diagnosis& d) {
     }
     return result;
 }
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 const char* const goodCfg = "[Application]\n"
                             "app.classpath=$APPDIR/hello.jar\n"
@@ -447,14 +444,6 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
             EXPECT_EQ(bundle.launch({}), d.jvmArgs);
         }
     }
-}
-
-Outcome runTool(const tool::Arguments& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    tool::Streams streams{out, err};
-    const int status = tool::main(args, streams);
-    return {status, out.str(), err.str()};
 }
 
 TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {

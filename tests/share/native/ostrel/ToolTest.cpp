@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "ToolRun.h"
+
+using testing_support::Outcome;
+using testing_support::runTool;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome runTool(const tool::Arguments& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    tool::Streams streams{out, err};
-    const int status = tool::main(args, streams);
-    return {status, out.str(), err.str()};
-}
 
 TEST(ToolTest, HelpListsEveryCommandOnStandardOutput) {
     for (const tool::Arguments& args : {tool::Arguments{"help"}, tool::Arguments{"--help"}}) {
