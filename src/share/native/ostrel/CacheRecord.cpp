@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "AppLauncher.h"
+#include "BundleLayout.h"
 #include "CfgFile.h"
 #include "ErrorHandling.h"
 #include "FileText.h"
@@ -105,14 +107,12 @@ std::string recordFileName(const std::string& cacheFileName) {
 
 std::vector<Entry> currentEntries(const std::string& bundleRoot, const std::string& name) {
     const fs::path root = fs::absolute(bundleRoot).lexically_normal();
-    const fs::path contents = root / "Contents";
-    const std::string appDir = (contents / "app").string();
+    // The configuration as the bundle's launcher reads it: its file and its macros.
+    AppLauncher launcher((root / "Contents/MacOS" / name).string(), {});
+    BundleLayout::configure(launcher, root.string());
     CfgFile cfg;
     try {
-        cfg = CfgFile::load(appDir + "/" + name + ".cfg")
-                  .expandMacros({{"$APPDIR", appDir},
-                                 {"$BINDIR", (contents / "MacOS").string()},
-                                 {"$ROOTDIR", root.string()}});
+        cfg = CfgFile::load(launcher.getCfgFilePath()).expandMacros(launcher.getMacros());
     } catch (const OstrelErrorBase& e) {
         throw std::runtime_error(e.rawMessage());
     }
