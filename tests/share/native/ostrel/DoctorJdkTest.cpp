@@ -4,9 +4,7 @@
 
 #include "Doctor.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
