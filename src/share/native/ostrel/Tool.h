@@ -2,10 +2,11 @@
 #define OSTREL_TOOL_H
 
 // The `ostrel` tool, by folder, each using only the ones listed before it: cli/ (what every
-// command builds on: the command's shape, processes, files, JSON, quoting), config/ (the launcher
-// configuration), formats/ (the files a bundle holds), runtime/ (Java runtimes on this machine),
-// cache/ (the start-up cache, shared by both commands), then the commands bundle/ and doctor/,
-// which never include each other. This file and main.cpp sit on top: the table of commands.
+// command builds on: the command's shape, options and argument files, processes, files, JSON,
+// quoting), config/ (the launcher configuration), formats/ (the files a bundle holds), runtime/
+// (Java runtimes on this machine), cache/ (the start-up cache, shared by bundle and doctor), then
+// the commands bundle/, doctor/ and package/, which never include each other. This file and
+// main.cpp sit on top: the table of commands.
 
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ const std::vector<Subcommand>& subcommands();
 /// The usage text that `ostrel help` prints, made from the table.
 std::string usage();
 
-/// The whole command: args are argv without the program name. Never throws.
+/// The whole command: args are argv without the program name, in which every @FILE is replaced
+/// by the arguments FILE holds before anything else is read. `--version` prints the version.
+/// Never throws.
 int main(const Arguments& args, Streams& streams);
 
 } // namespace tool

@@ -1,6 +1,7 @@
 #include "cli/NameSuggestion.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tool {
 
@@ -40,23 +41,33 @@ std::size_t distance(const std::string& a, const std::string& b) {
 
 } // namespace
 
-std::string suggestName(const std::string& name, const std::vector<std::string>& known) {
+std::vector<std::string> nearNames(const std::string& name, const std::vector<std::string>& known,
+                                   std::size_t limit) {
     const std::string folded = fold(name);
     // Names from a file can be of any length; nothing far longer than a known name is close.
     if (folded.empty() || folded.size() > 64) {
-        return std::string();
+        return {};
     }
-    const std::size_t limit = std::min<std::size_t>(2, folded.size() / 3);
-    std::string best;
-    std::size_t bestDistance = limit + 1;
+    const std::size_t farthest = std::min<std::size_t>(2, folded.size() / 3);
+    std::vector<std::pair<std::size_t, const std::string*>> close;
     for (const std::string& candidate : known) {
         const std::size_t d = distance(folded, fold(candidate));
-        if (d < bestDistance) {
-            best = candidate;
-            bestDistance = d;
+        if (d <= farthest) {
+            close.emplace_back(d, &candidate);
         }
     }
-    return best;
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < close.size() && i < limit; ++i) {
+        names.push_back(*close[i].second);
+    }
+    return names;
+}
+
+std::string suggestName(const std::string& name, const std::vector<std::string>& known) {
+    const std::vector<std::string> names = nearNames(name, known, 1);
+    return names.empty() ? std::string() : names.front();
 }
 
 } // namespace tool

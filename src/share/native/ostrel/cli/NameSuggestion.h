@@ -1,6 +1,7 @@
 #ifndef OSTREL_NAMESUGGESTION_H
 #define OSTREL_NAMESUGGESTION_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace tool {
 /// letter counts one), and never more than a third of the name's letters. The first of equally
 /// close names wins.
 std::string suggestName(const std::string& name, const std::vector<std::string>& known);
+
+/// Up to limit known names that are as close to name as suggestName asks, the closest first
+/// (equally close ones in the order of known).
+std::vector<std::string> nearNames(const std::string& name, const std::vector<std::string>& known,
+                                   std::size_t limit);
 
 } // namespace tool
 

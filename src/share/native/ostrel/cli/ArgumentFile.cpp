@@ -1,0 +1,119 @@
+#include "cli/ArgumentFile.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "cli/FileText.h"
+
+namespace tool {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+char escaped(char c) {
+    switch (c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'f': return '\f';
+    default: return c;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> argumentFileWords(const std::string& text, const std::string& file) {
+    if (text.find('\0') != std::string::npos) {
+        throw UsageError("argument file '" + file +
+                         "' holds a NUL byte, which no argument can contain");
+    }
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false; // a quote opened an argument even when nothing follows it
+    char quote = 0;
+    const auto end = [&] {
+        if (inWord) {
+            words.push_back(word);
+        }
+        word.clear();
+        inWord = false;
+        quote = 0;
+    };
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+            } else if (isLineEnd(c)) {
+                end();
+            } else if (c != '\\') {
+                word += c;
+            } else if (i + 1 < text.size() && isLineEnd(text[i + 1])) {
+                // The argument goes on after the blanks that begin the next lines.
+                while (i + 1 < text.size() && isBlank(text[i + 1])) {
+                    ++i;
+                }
+            } else if (i + 1 < text.size()) {
+                word += escaped(text[++i]);
+            }
+        } else if (isBlank(c)) {
+            end();
+        } else if (c == '#') {
+            end();
+            while (i + 1 < text.size() && !isLineEnd(text[i + 1])) {
+                ++i;
+            }
+        } else {
+            if (c == '"' || c == '\'') {
+                quote = c;
+            } else {
+                word += c;
+            }
+            inWord = true;
+        }
+    }
+    end();
+    return words;
+}
+
+Arguments expandArgumentFiles(const Arguments& args) {
+    Arguments expanded;
+    bool verbatim = false;
+    for (const std::string& arg : args) {
+        verbatim = verbatim || arg == "--";
+        if (verbatim || arg.size() < 2 || arg[0] != '@') {
+            expanded.push_back(arg);
+            continue;
+        }
+        if (arg[1] == '@') {
+            expanded.push_back(arg.substr(1));
+            continue;
+        }
+        const std::string file = arg.substr(1);
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) {
+            throw UsageError("argument file '" + file + "' not found (write @@" + file +
+                             " for an argument that begins with '@')");
+        }
+        std::string text;
+        try {
+            text = fileText::read(file);
+        } catch (const std::runtime_error&) {
+            throw UsageError("cannot read argument file '" + file + "'");
+        }
+        for (const std::string& word : argumentFileWords(text, file)) {
+            verbatim = verbatim || word == "--";
+            expanded.push_back(word);
+        }
+    }
+    return expanded;
+}
+
+} // namespace tool
