@@ -14,6 +14,8 @@
 #include "bundle/Signing.h"
 #include "bundle/SigningHost.h"
 #include "cli/Command.h"
+#include "cli/MadeDirectories.h"
+#include "cli/NameSuggestion.h"
 #include "cli/Process.h"
 #include "formats/InfoPlist.h"
 
@@ -239,6 +241,32 @@ void assembleRuntime(BundleBuild& build) {
     build.runtime = *runtime;
 }
 
+/// Refuses the first of modules that the JDK does not have, with the names it likely meant:
+/// jlink would fail only after the copy, with a stack trace.
+void requireRuntimeModules(const JavaRuntime& jdk, const std::vector<std::string>& modules) {
+    const std::vector<std::string> known = runtimeModules(jdk);
+    for (const std::string& module : modules) {
+        if (std::find(known.begin(), known.end(), module) != known.end()) {
+            continue;
+        }
+        std::vector<std::string> near = nearNames(module, known, 3);
+        for (const std::string& name : known) {
+            // A name's start: jdk.crypto for jdk.crypto.ec.
+            if (near.size() < 3 && name.compare(0, module.size() + 1, module + ".") == 0 &&
+                std::find(near.begin(), near.end(), name) == near.end()) {
+                near.push_back(name);
+            }
+        }
+        std::string names;
+        for (std::size_t i = 0; i != near.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + near[i];
+        }
+        throw UsageError("--add-modules: the runtime " + jdk.home + " has no module " + module +
+                         (names.empty() ? " (its modules: " + jdk.tool("java") + " --list-modules)"
+                                        : ": did you mean " + names + "?"));
+    }
+}
+
 } // namespace
 
 std::string BundleBuild::bundle() const {
@@ -286,8 +314,9 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     if (!options.sign.empty() && !hostSignsBundles()) {
         throw UsageError("--sign works on macOS only: sign the bundle there");
     }
-    if (!fs::is_directory(options.dest, error)) {
-        throw UsageError("--dest '" + options.dest + "' is not a directory");
+    const std::string obstacle = MadeDirectories::obstacle(options.dest);
+    if (!obstacle.empty()) {
+        throw UsageError("--dest '" + options.dest + "' cannot be used: " + obstacle);
     }
     const fs::path dest = fs::absolute(options.dest).lexically_normal();
     build.destination = (dest / (options.name + ".app")).string();
@@ -358,6 +387,9 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     if (!options.linkRuntime && !options.addModules.empty() && !build.jdk.hasTool("jlink")) {
         throw UsageError("--add-modules needs a JDK with bin/jlink; '" + build.jdk.home +
                          "' has none");
+    }
+    if (!options.addModules.empty()) {
+        requireRuntimeModules(build.jdk, options.addModules);
     }
     return build;
 }
@@ -443,7 +475,11 @@ void commitBundle(BundleBuild& build) {
 std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                         const std::vector<BundleStep>& steps) {
     BundleBuild build = planBundle(options, progress);
-    // Whatever fails from here on takes the staging directory with it.
+    build.step("runtime: " + build.jdk.description());
+    // Whatever fails from here on takes the staging directory, and the directories made for
+    // the destination, with it.
+    MadeDirectories made;
+    made.create(fs::path(build.destination).parent_path().string());
     struct Cleanup {
         BundleBuild& build;
         ~Cleanup() {
@@ -462,6 +498,7 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                    progress);
     }
     commitBundle(build);
+    made.keep();
     return build.destination;
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "AppLauncher.h"
+#include "cli/OptionWord.h"
 
 namespace tool {
 
@@ -144,33 +145,43 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--arg", &options.arguments},
         {"--training-arg", &options.trainingArguments},
     };
+    std::map<std::string, bool*> flags = {
+        {"--link-runtime", &options.linkRuntime},
+        {"--force", &options.force},
+        {"--startup-cache", &options.startupCache},
+    };
     std::map<std::string, bool> given;
     std::vector<std::string> addModules;
 
     for (Arguments::size_type i = 0; i != args.size(); ++i) {
-        const std::string& option = args[i];
+        const OptionWord word = OptionWord::of(args[i]);
+        const std::string& option = word.name;
         if (option == "--help" || option == "-h") {
             BundleOptions help;
             help.help = true;
             return help;
         }
-        if (option == "--link-runtime" || option == "--force") {
-            (option == "--force" ? options.force : options.linkRuntime) = true;
-            continue;
-        }
-        if (option == "--startup-cache") {
-            options.startupCache = true;
+        if (flags.count(option)) {
+            word.requireNoValue();
+            *flags[option] = true;
             continue;
         }
         const bool known = single.count(option) || repeated.count(option) ||
                            option == "--add-modules";
         if (!known) {
-            throw UsageError("unknown option '" + option + "': " + seeHelp);
+            std::vector<std::string> names = {"--add-modules", "--help"};
+            for (const auto& entry : single) {
+                names.push_back(entry.first);
+            }
+            for (const auto& entry : repeated) {
+                names.push_back(entry.first);
+            }
+            for (const auto& entry : flags) {
+                names.push_back(entry.first);
+            }
+            throw UsageError(unknownOption(option, names, seeHelp));
         }
-        if (i + 1 == args.size()) {
-            throw UsageError(option + " needs a value: " + seeHelp);
-        }
-        const std::string& value = args[++i];
+        const std::string value = word.valueFrom(args, i, seeHelp);
         // Every value may end up in the configuration, one value a line.
         if (value.find_first_of("\r\n") != std::string::npos) {
             throw UsageError(option + " must not contain a line break: give each value as an "
@@ -319,7 +330,7 @@ error, the bundle's path to standard output.
 
 Application:
   --name NAME            the application's name: NAME.app, Contents/MacOS/NAME, NAME.cfg
-  --dest DIR             the existing directory that receives NAME.app
+  --dest DIR             the directory that receives NAME.app, made when missing
   --main-class CLASS     the main class, found on the class path
   --main-jar JAR         the main jar, started with -jar; its manifest names the main class.
                          With it, --input files are copied beside it for the manifest's
@@ -341,7 +352,8 @@ Runtime:
                          javac on PATH (macOS: else /usr/libexec/java_home). A runtime without
                          bin/jlink is copied as it is
   --add-modules M[,M...] modules to add to those that jdeps finds (for example ones the
-                         application loads by reflection or as services)
+                         application loads by reflection or as services); each must be one
+                         of the runtime's modules
   --link-runtime         no copy: link to the installed JDK. Quick, for
                          development; the bundle then runs only where that JDK is
 
@@ -368,6 +380,9 @@ Start-up cache:
                          writes no cache fails the bundle, with its output
   --training-arg ARG     one argument of the training run
   --training-timeout SECONDS  the training run is killed after this (default 120)
+
+Every option's value may also follow it as --option=value, and @FILE stands for the
+arguments that FILE holds (see 'ostrel help').
 
 Exit status: 0 built, 1 a step failed, 2 wrong usage.
 )";

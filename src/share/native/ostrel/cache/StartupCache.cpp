@@ -241,9 +241,13 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     const auto size = fs::file_size(cacheFile, sizeError);
     if (!result.succeeded() || sizeError || size == 0) {
         removeIfThere(cacheFile);
-        const std::string what = !result.succeeded()
-                                     ? "failed: " + result.status()
-                                     : "wrote no cache (" + cacheFile.string() + ")";
+        // An application that runs until it is closed never ends its training run itself.
+        const std::string what =
+            result.timedOut ? "failed: " + result.status() +
+                                  " (the application should exit when it sees "
+                                  "-Dostrel.training=true, or give a longer --training-timeout)"
+            : !result.succeeded() ? "failed: " + result.status()
+                                  : "wrote no cache (" + cacheFile.string() + ")";
         throw std::runtime_error("the training run " + what + "; its output:\n" + outputOf(result));
     }
     if (cache.kind == Kind::DynamicArchive) {

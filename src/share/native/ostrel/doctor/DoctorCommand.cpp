@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/OptionWord.h"
 #include "doctor/Diagnosis.h"
 #include "doctor/Doctor.h"
 
@@ -93,15 +94,16 @@ int doctor(const Arguments& args, Streams& streams) {
             launcherArgs.assign(args.begin() + i + 1, args.end());
             break;
         }
-        if (arg == "--help" || arg == "-h") {
+        const OptionWord word = OptionWord::of(arg);
+        if (word.name == "--help" || word.name == "-h") {
             streams.out << helpText;
             return 0;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "--check-jvm") {
-            checkJvm = true;
+        } else if (word.name == "--json" || word.name == "--check-jvm") {
+            word.requireNoValue();
+            (word.name == "--json" ? json : checkJvm) = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            throw UsageError("unknown option '" + arg + "': see 'ostrel doctor --help'");
+            throw UsageError(unknownOption(word.name, {"--json", "--check-jvm", "--help"},
+                                           "see 'ostrel doctor --help'"));
         } else if (hasPath) {
             throw UsageError("one bundle at a time: '" + arg + "' follows '" + path +
                              "'; put the launcher's arguments after --");

@@ -66,6 +66,7 @@ std::optional<JavaRuntime> fromEnvironment(const char* variable, const std::stri
         throw UsageError(what + " '" + value + "' holds no Java runtime: looked for " +
                          runtimeLibraryCandidates + " (give --runtime JAVA_HOME)");
     }
+    runtime->foundBy = what;
     return runtime;
 }
 
@@ -76,6 +77,11 @@ const char* const runtimeLibraryCandidates =
 
 bool JavaRuntime::hasTool(const std::string& name) const {
     return !findProgram(tool(name), "").empty();
+}
+
+std::string JavaRuntime::description() const {
+    return (version.empty() ? std::string("release unknown") : version) + " at " + home +
+           (foundBy.empty() ? std::string() : " (" + foundBy + ")");
 }
 
 int featureRelease(const std::string& releaseText, std::string* version) {
@@ -138,6 +144,7 @@ JavaRuntime locateJdk(const std::string& runtimeOption) {
             throw UsageError("--runtime '" + runtimeOption +
                              "' holds no Java runtime: looked for " + runtimeLibraryCandidates);
         }
+        runtime->foundBy = "--runtime";
         return *runtime;
     }
     if (std::optional<JavaRuntime> runtime = fromEnvironment("JAVA_HOME", "JAVA_HOME")) {
@@ -151,6 +158,7 @@ JavaRuntime locateJdk(const std::string& runtimeOption) {
         if (!error) {
             if (std::optional<JavaRuntime> runtime =
                     findRuntimeIn(real.parent_path().parent_path().string())) {
+                runtime->foundBy = "javac on PATH";
                 return *runtime;
             }
         }
@@ -165,11 +173,34 @@ JavaRuntime locateJdk(const std::string& runtimeOption) {
         }
         if (result.succeeded()) {
             if (std::optional<JavaRuntime> runtime = findRuntimeIn(home)) {
+                runtime->foundBy = javaHome;
                 return *runtime;
             }
         }
     }
     throw UsageError("no JDK found: give --runtime JAVA_HOME, set JAVA_HOME or put javac on PATH");
+}
+
+std::vector<std::string> runtimeModules(const JavaRuntime& runtime) {
+    std::istringstream lines(readText(runtime.home + "/release"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string key = "MODULES=";
+        if (line.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+        return splitModules(value);
+    }
+    // "java.base@17.0.15", one a line.
+    Process java = jdkTool(runtime, "java");
+    java.arg("--list-modules");
+    std::vector<std::string> modules = splitModules(java.runChecked().out);
+    for (std::string& module : modules) {
+        module = module.substr(0, module.find('@'));
+    }
+    return modules;
 }
 
 std::vector<std::string> classPathModules(const JavaRuntime& jdk,

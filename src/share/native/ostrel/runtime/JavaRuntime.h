@@ -16,9 +16,14 @@ struct JavaRuntime {
     std::string library; ///< its launcher library, lib/libjli.so or lib/libjli.dylib
     std::string version; ///< JAVA_VERSION of its release file; empty without one
     int feature = 0;     ///< the feature release number of version (17 for 17.0.15); 0: unknown
+    /// How locateJdk found it: "--runtime", "JAVA_HOME", "javac on PATH" or the macOS tool's
+    /// path; empty for a runtime found otherwise.
+    std::string foundBy;
 
     bool hasTool(const std::string& name) const; ///< bin/NAME is an executable file
     std::string tool(const std::string& name) const { return home + "/bin/" + name; }
+    /// "17.0.15 at HOME (JAVA_HOME)": for progress lines. "release unknown" without a version.
+    std::string description() const;
 };
 
 /// What a runtime directory is searched for, in order, for messages.
@@ -36,6 +41,10 @@ int featureRelease(const std::string& releaseText, std::string* version = nullpt
 /// on PATH, else what javaHomeTool (macOS's java_home, when it exists) names. Throws UsageError
 /// naming the place that holds no runtime, or saying how to give one when there is none.
 JavaRuntime locateJdk(const std::string& runtimeOption);
+
+/// The modules that the runtime holds, as its release file's MODULES lists them, else as
+/// `java --list-modules` prints them. Throws std::runtime_error when neither tells.
+std::vector<std::string> runtimeModules(const JavaRuntime& runtime);
 
 /// The modules that JDK modules-to-link must include for jars and class directories, as jdeps
 /// --print-module-deps finds them; none for no paths. Throws std::runtime_error when jdeps fails.

@@ -374,7 +374,9 @@ TEST_P(StartupCacheJdk, AFailedTrainingRunFailsWithItsOutputAndLeavesTheBundleAs
         {{"hang"},
          cfgText,
          2,
-         "the training run failed: timed out after 2 s; its output:\nhanging"},
+         "the training run failed: timed out after 2 s (the application should exit when it "
+         "sees -Dostrel.training=true, or give a longer --training-timeout); its output:\n"
+         "hanging"},
         {{},
          ownCfg,
          120,
