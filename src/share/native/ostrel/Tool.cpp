@@ -4,7 +4,13 @@
 #include <ostream>
 
 #include "bundle/BundleCommand.h"
+#include "cli/ArgumentFile.h"
 #include "doctor/DoctorCommand.h"
+#include "package/PackageCommand.h"
+
+#ifndef OSTREL_VERSION
+#error "OSTREL_VERSION: the project's version, set by the build"
+#endif
 
 namespace tool {
 
@@ -15,6 +21,8 @@ int help(const Arguments& args, Streams& streams);
 const std::vector<Subcommand> table = {
     {"bundle", "assemble NAME.app: launcher, configuration, application, reduced runtime", bundle},
     {"doctor", "say why a bundle will not start, without starting it", doctor},
+    {"package", "archive NAME.app as zip or tar.gz, or (macOS) a disk image, and notarize it",
+     package},
     {"help", "this text, or with a command's name its help", help},
 };
 
@@ -46,18 +54,32 @@ const std::vector<Subcommand>& subcommands() {
 }
 
 std::string usage() {
-    std::string text = "usage: ostrel COMMAND [ARG...]\n\nCommands:\n";
+    std::string text = "usage: ostrel COMMAND [ARG...]\n"
+                       "       ostrel --version\n\nCommands:\n";
     for (const Subcommand& command : table) {
         std::string name = command.name;
         name.resize(10, ' ');
         text += "  " + name + command.summary + "\n";
     }
-    text += "\n'ostrel COMMAND --help' describes a command.\n"
+    text += "\n'ostrel COMMAND --help' describes a command. An option's value may follow it as\n"
+            "--option=value. An argument @FILE stands for the arguments that FILE holds, read as\n"
+            "the JDK's tools read their argument files (quotes group, # starts a comment);\n"
+            "@@X is the argument @X.\n"
             "Exit status: 0 done, 1 the command found or met a problem, 2 wrong usage.\n";
     return text;
 }
 
-int main(const Arguments& args, Streams& streams) {
+int main(const Arguments& given, Streams& streams) {
+    Arguments args;
+    try {
+        args = expandArgumentFiles(given);
+    } catch (const UsageError& e) {
+        streams.err << "ostrel: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        streams.err << "ostrel: " << e.what() << "\n";
+        return 1;
+    }
     if (args.empty()) {
         streams.err << usage();
         return 2;
@@ -65,6 +87,10 @@ int main(const Arguments& args, Streams& streams) {
     const std::string& name = args.front();
     if (name == "--help" || name == "-h") {
         streams.out << usage();
+        return 0;
+    }
+    if (name == "--version") {
+        streams.out << "ostrel " << OSTREL_VERSION << "\n";
         return 0;
     }
     const Subcommand* command = find(name);

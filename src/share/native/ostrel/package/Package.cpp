@@ -1,0 +1,212 @@
+#include "package/Package.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+
+#include "cli/Command.h"
+#include "cli/MadeDirectories.h"
+#include "cli/Process.h"
+#include "package/DiskImage.h"
+#include "package/Notarization.h"
+#include "package/PackageHost.h"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+
+namespace {
+
+/// What is packaged, and where: paths absolute.
+struct PackagePlan {
+    std::string bundle; ///< links resolved
+    std::string name;   ///< NAME of NAME.app
+    std::string dest;
+    std::string output; ///< dest/NAME.EXT
+};
+
+bool isWithin(const fs::path& path, const fs::path& dir) {
+    const auto mismatch = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
+    return mismatch.first == dir.end();
+}
+
+/// Refuses what an archive cannot hold or what would not start once unpacked elsewhere.
+void checkContents(const fs::path& bundle) {
+    std::error_code error;
+    const fs::path top = bundle.parent_path();
+    for (fs::recursive_directory_iterator it(bundle, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::file_status status = it->symlink_status(error);
+        if (error) {
+            break;
+        }
+        const std::string shown = it->path().lexically_relative(top).string();
+        if (fs::is_symlink(status)) {
+            const fs::path target = fs::read_symlink(it->path(), error);
+            if (error) {
+                break;
+            }
+            const fs::path resolved = (it->path().parent_path() / target).lexically_normal();
+            if (target.is_absolute() || !isWithin(resolved, bundle)) {
+                throw UsageError("'" + shown + "' links to '" + target.string() +
+                                 "', outside the bundle, where it leads nowhere once unpacked "
+                                 "elsewhere: bundle again without --link-runtime, or copy what "
+                                 "it links to into the bundle");
+            }
+        } else if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
+            throw UsageError("'" + shown +
+                             "' is neither a file, a directory nor a link, which no archive "
+                             "holds: remove it from the bundle");
+        }
+    }
+    if (error) {
+        throw UsageError("cannot read the bundle " + bundle.string() + ": " + error.message());
+    }
+}
+
+PackagePlan planPackage(const PackageOptions& options) {
+    std::error_code error;
+    if (!fs::is_directory(options.bundle, error)) {
+        throw UsageError("'" + options.bundle + "' is not a bundle directory NAME.app");
+    }
+    PackagePlan plan;
+    const fs::path bundle = fs::canonical(options.bundle, error);
+    const std::string file = bundle.filename().string();
+    if (error || file.size() <= 4 || file.compare(file.size() - 4, 4, ".app") != 0) {
+        throw UsageError("'" + options.bundle + "' is not a bundle: its name must be NAME.app");
+    }
+    plan.bundle = bundle.string();
+    plan.name = file.substr(0, file.size() - 4);
+    const std::string launcher = plan.bundle + "/Contents/MacOS/" + plan.name;
+    if (!fs::is_regular_file(launcher, error) || findProgram(launcher, "").empty()) {
+        throw UsageError("'" + options.bundle +
+                         "' is not a bundle: it has no executable "
+                         "Contents/MacOS/" +
+                         plan.name + " (make it with ostrel bundle)");
+    }
+    checkContents(bundle);
+
+    const std::string dest = options.dest.empty() ? bundle.parent_path().string() : options.dest;
+    const std::string obstacle = MadeDirectories::obstacle(dest);
+    if (!obstacle.empty()) {
+        throw UsageError("--dest '" + dest + "' cannot be used: " + obstacle);
+    }
+    // The real path of what exists of it: a destination in the bundle would archive itself.
+    fs::path real = fs::absolute(dest, error).lexically_normal();
+    fs::path rest;
+    while (!fs::exists(real, error) && real.has_relative_path()) {
+        rest = real.filename() / rest;
+        real = real.parent_path();
+    }
+    real = fs::canonical(real, error) / rest;
+    if (isWithin(real, bundle)) {
+        throw UsageError("--dest '" + dest + "' is inside the bundle: give another --dest");
+    }
+    plan.dest = fs::absolute(dest, error).lexically_normal().string();
+    while (plan.dest.size() > 1 && plan.dest.back() == '/') {
+        plan.dest.pop_back();
+    }
+    plan.output = plan.dest + "/" + plan.name + "." + formatName(options.format);
+    const fs::file_status existing = fs::symlink_status(plan.output, error);
+    if (fs::is_directory(existing)) {
+        throw UsageError("'" + plan.output + "' is a directory: remove it or give another --dest");
+    }
+    if (fs::exists(existing) && !options.force) {
+        throw UsageError("'" + plan.output + "' exists: add --force to replace it");
+    }
+    return plan;
+}
+
+/// A hidden directory beside the package that holds it while it is made, removed with
+/// everything in it when destroyed.
+class StagingDirectory {
+public:
+    StagingDirectory(const std::string& dest, const std::string& name) {
+        std::random_device device;
+        std::uniform_int_distribution<unsigned> digit(0, 15);
+        for (int attempt = 0;; ++attempt) {
+            std::string suffix;
+            for (int i = 0; i < 8; ++i) {
+                suffix += "0123456789abcdef"[digit(device)];
+            }
+            dir = dest + "/." + name + ".partial-" + suffix;
+            std::error_code error;
+            if (fs::create_directory(dir, error)) {
+                return;
+            }
+            if (error || attempt == 10) {
+                throw std::runtime_error("cannot create a directory in " + dest + ": " +
+                                         error.message());
+            }
+        }
+    }
+    ~StagingDirectory() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    StagingDirectory(const StagingDirectory&) = delete;
+    StagingDirectory& operator=(const StagingDirectory&) = delete;
+
+    const std::string& path() const { return dir; }
+
+private:
+    std::string dir;
+};
+
+void archive(const PackagePlan& plan, PackageFormat format, const std::string& output,
+             std::ostream& progress) {
+    progress << "archiving " << plan.bundle << " as " << fs::path(output).filename().string()
+             << "\n";
+    writeArchive(plan.bundle, format, output);
+}
+
+} // namespace
+
+std::string buildPackage(const PackageOptions& options, std::ostream& progress) {
+    const PackagePlan plan = planPackage(options);
+    MadeDirectories made;
+    made.create(plan.dest);
+    const std::string file = fs::path(plan.output).filename().string();
+    const StagingDirectory staging(plan.dest, file);
+    const std::string staged = staging.path() + "/" + file;
+    const bool notarized = !options.notarize.empty();
+
+    if (options.format == PackageFormat::DiskImage) {
+        makeDiskImage(plan.bundle, plan.name, staging.path(), staged, progress);
+        if (notarized) {
+            notarize(staged, options.notarize, progress);
+            staple(staged, progress);
+        }
+    } else {
+        if (notarized) {
+            // The service takes zip archives (and disk images), and the ticket is stapled to
+            // the bundle, which is then archived with it.
+            const std::string submitted = staging.path() + "/submitted";
+            std::error_code error;
+            fs::create_directory(submitted, error);
+            if (error) {
+                throw std::runtime_error("cannot create " + submitted + ": " + error.message());
+            }
+            archive(plan, PackageFormat::Zip, submitted + "/" + plan.name + ".zip", progress);
+            notarize(submitted + "/" + plan.name + ".zip", options.notarize, progress);
+            staple(plan.bundle, progress);
+        }
+        archive(plan, options.format, staged, progress);
+    }
+
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(plan.output, error)) && !options.force) {
+        throw std::runtime_error("'" + plan.output + "' appeared while the package was made");
+    }
+    fs::rename(staged, plan.output, error);
+    if (error) {
+        throw std::runtime_error("cannot rename the package to " + plan.output + ": " +
+                                 error.message());
+    }
+    made.keep();
+    return plan.output;
+}
+
+} // namespace tool
