@@ -1,5 +1,7 @@
 #include "cli/OptionWord.h"
 
+#include <algorithm>
+
 #include "cli/NameSuggestion.h"
 
 namespace tool {
@@ -31,9 +33,18 @@ void OptionWord::requireNoValue() const {
 
 std::string unknownOption(const std::string& name, const std::vector<std::string>& known,
                           const std::string& hint) {
-    const std::string suggestion = suggestName(name, known);
-    return "unknown option '" + name +
-           "': " + (suggestion.empty() ? hint : "did you mean " + suggestion + "?");
+    // Compared without their dashes, which would make every option look close to another.
+    const auto bare = [](const std::string& option) {
+        return option.substr(std::min(option.find_first_not_of('-'), option.size()));
+    };
+    std::vector<std::string> bareKnown;
+    for (const std::string& option : known) {
+        bareKnown.push_back(bare(option));
+    }
+    const std::string suggestion = suggestName(bare(name), bareKnown);
+    const auto meant = std::find(bareKnown.begin(), bareKnown.end(), suggestion);
+    return "unknown option '" + name + "': " +
+           (suggestion.empty() ? hint : "did you mean " + known[meant - bareKnown.begin()] + "?");
 }
 
 } // namespace tool

@@ -68,23 +68,23 @@ void checkContents(const fs::path& bundle) {
 
 PackagePlan planPackage(const PackageOptions& options) {
     std::error_code error;
-    if (!fs::is_directory(options.bundle, error)) {
-        throw UsageError("'" + options.bundle + "' is not a bundle directory NAME.app");
+    if (!fs::exists(options.bundle, error)) {
+        throw UsageError("'" + options.bundle + "' does not exist");
     }
     PackagePlan plan;
     const fs::path bundle = fs::canonical(options.bundle, error);
     const std::string file = bundle.filename().string();
-    if (error || file.size() <= 4 || file.compare(file.size() - 4, 4, ".app") != 0) {
-        throw UsageError("'" + options.bundle + "' is not a bundle: its name must be NAME.app");
+    if (error || !fs::is_directory(bundle, error) || file.size() <= 4 ||
+        file.compare(file.size() - 4, 4, ".app") != 0) {
+        throw UsageError("not a bundle: '" + options.bundle + "' is no directory named NAME.app");
     }
     plan.bundle = bundle.string();
     plan.name = file.substr(0, file.size() - 4);
     const std::string launcher = plan.bundle + "/Contents/MacOS/" + plan.name;
     if (!fs::is_regular_file(launcher, error) || findProgram(launcher, "").empty()) {
-        throw UsageError("'" + options.bundle +
-                         "' is not a bundle: it has no executable "
-                         "Contents/MacOS/" +
-                         plan.name + " (make it with ostrel bundle)");
+        throw UsageError("not a bundle: '" + options.bundle +
+                         "' has no executable Contents/MacOS/" + plan.name +
+                         " (make it with ostrel bundle)");
     }
     checkContents(bundle);
 

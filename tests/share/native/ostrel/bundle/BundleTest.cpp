@@ -83,7 +83,10 @@ public:
         writeScript(launcher(), "echo launcher\n");
         writeFile(runtime() + "/lib/libjli.so", "jli");
         writeFile(runtime() + "/lib/server/libjvm.so", "jvm");
-        writeFile(runtime() + "/release", "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\n");
+        writeFile(runtime() + "/release",
+                  "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\n"
+                  "MODULES=\"java.base java.logging java.sql jdk.crypto.cryptoki jdk.crypto.ec "
+                  "jdk.localedata\"\n");
         writeFile(tmp / "classes/Hello.class", "class bytes");
         makeDirs(tmp / "out");
     }
@@ -92,6 +95,10 @@ public:
     std::string runtime() const { return tmp / "jre"; }
     std::string bundle() const { return tmp / "out/Hello.app"; }
     std::string home() const { return bundle() + "/Contents/runtime/Contents/Home"; }
+    /// The first progress line: the runtime, its release and how it was found.
+    std::string runtimeLine(const std::string& found = "--runtime") const {
+        return "runtime: 17.0.9 at " + fs::canonical(runtime()).string() + " (" + found + ")\n";
+    }
 
     /// The options of a complete call; a test adds to them or replaces some.
     Strings complete() const {
@@ -165,8 +172,9 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
 
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(bundle() + "\n", outcome.out);
-    EXPECT_EQ("copying the launcher and 6 application files\n"
-              "copying the runtime " +
+    EXPECT_EQ(runtimeLine() +
+                  "copying the launcher and 6 application files\n"
+                  "copying the runtime " +
                   fs::canonical(runtime()).string() + "\n",
               outcome.err);
     EXPECT_EQ((Strings{"Hello.app"}), entries(tmp / "out")) << "no staging directory is left";
@@ -267,8 +275,11 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
     const Outcome mac = run(
         with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
     ASSERT_EQ(0, mac.status) << mac.err;
-    EXPECT_EQ("copying the launcher and 1 application file\nlinking the runtime " +
-                  fs::canonical(tmp / "Some.jdk/Contents/Home").string() + "\n",
+    const std::string macHome = fs::canonical(tmp / "Some.jdk/Contents/Home").string();
+    EXPECT_EQ("runtime: release unknown at " + macHome +
+                  " (--runtime)\n"
+                  "copying the launcher and 1 application file\nlinking the runtime " +
+                  macHome + "\n",
               mac.err);
     ASSERT_TRUE(fs::is_symlink(home()));
     EXPECT_EQ(fs::canonical(tmp / "Some.jdk/Contents/Home"), fs::read_symlink(home()));
@@ -305,9 +316,11 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
                               "--add-modules", "jdk.crypto.ec"}));
 
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_EQ("copying the launcher and 2 application files\n"
-              "finding the modules the application uses with jdeps\n"
-              "linking a runtime of java.base,java.sql,jdk.crypto.ec,jdk.localedata with jlink\n",
+    EXPECT_EQ(runtimeLine() +
+                  "copying the launcher and 2 application files\n"
+                  "finding the modules the application uses with jdeps\n"
+                  "linking a runtime of java.base,java.sql,jdk.crypto.ec,jdk.localedata with "
+                  "jlink\n",
               outcome.err);
     EXPECT_EQ("--print-module-deps --ignore-missing-deps --multi-release 17 " + (tmp / "classes") +
                   " " + (tmp / "lib/a.jar") + "\n",
@@ -332,11 +345,16 @@ TEST_F(Bundle, AFailedStepLeavesNothingBehind) {
     const Outcome outcome = run(complete());
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("", outcome.out);
-    EXPECT_EQ("copying the launcher and 1 application file\n"
-              "finding the modules the application uses with jdeps\n"
-              "linking a runtime of java.base with jlink\n"
-              "ostrel bundle: jlink failed (exit status 1):\nError: no room\n",
+    EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\n"
+                              "finding the modules the application uses with jdeps\n"
+                              "linking a runtime of java.base with jlink\n"
+                              "ostrel bundle: jlink failed (exit status 1):\nError: no room\n",
               outcome.err);
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+
+    // A destination made for the bundle goes with it, and what was there stays.
+    const Outcome deeper = run(withValue(complete(), "--dest", tmp / "out/made/for/it"));
+    EXPECT_EQ(1, deeper.status) << deeper.err;
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
 }
 
@@ -355,6 +373,30 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return with(t.complete(), {"--mian", "x"});
          },
          fixed("unknown option '--mian': see 'ostrel bundle --help'")},
+        {"unknown option close to a known one",
+         [](const Bundle& t) {
+             return with(without(t.complete(), "--main-class"), {"--mainclass", "Hello"});
+         },
+         fixed("unknown option '--mainclass': did you mean --main-class?")},
+        {"unknown option with its value in the word",
+         [](const Bundle& t) {
+             return with(without(t.complete(), "--main-class"), {"--main-clas=Hello"});
+         },
+         fixed("unknown option '--main-clas': did you mean --main-class?")},
+        {"option of one dash",
+         [](const Bundle& t) {
+             return with(without(t.complete(), "--name"), {"-name", "Hello"});
+         },
+         fixed("unknown option '-name': did you mean --name?")},
+        {"flag with a value in its word",
+         [](const Bundle& t) { return with(t.complete(), {"--force=yes"}); },
+         fixed("--force takes no value: give --force alone")},
+        {"empty value in the option's word",
+         [](const Bundle& t) { return with(t.complete(), {"--icon="}); },
+         fixed("--icon must not be empty: give a value or leave it out")},
+        {"single option twice, once in its word",
+         [](const Bundle& t) { return with(t.complete(), {"--name=Other"}); },
+         fixed("--name given twice: give it once")},
         {"option without its value", [](const Bundle& t) { return with(t.complete(), {"--arg"}); },
          fixed("--arg needs a value: see 'ostrel bundle --help'")},
         {"single option twice",
@@ -394,9 +436,33 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
                "the bundle's path")},
         {"no destination", [](const Bundle& t) { return without(t.complete(), "--dest"); },
          fixed("missing --dest DIR: the directory that receives Hello.app")},
-        {"destination missing",
-         [](const Bundle& t) { return withValue(t.complete(), "--dest", t.tmp / "none"); },
-         [](const Bundle& t) { return "--dest '" + (t.tmp / "none") + "' is not a directory"; }},
+        {"destination that is a file",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "file", "");
+             return withValue(t.complete(), "--dest", t.tmp / "file");
+         },
+         [](const Bundle& t) {
+             return "--dest '" + (t.tmp / "file") + "' cannot be used: '" + (t.tmp / "file") +
+                    "' is not a directory";
+         }},
+        {"destination below a file",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "file", "");
+             return withValue(t.complete(), "--dest", t.tmp / "file/sub/dir");
+         },
+         [](const Bundle& t) {
+             return "--dest '" + (t.tmp / "file/sub/dir") + "' cannot be used: '" +
+                    (t.tmp / "file") + "' is not a directory";
+         }},
+        {"destination below a dangling link",
+         [](const Bundle& t) {
+             fs::create_symlink(t.tmp / "gone", t.tmp / "dangling");
+             return withValue(t.complete(), "--dest", t.tmp / "dangling/dir");
+         },
+         [](const Bundle& t) {
+             return "--dest '" + (t.tmp / "dangling/dir") + "' cannot be used: '" +
+                    (t.tmp / "dangling") + "' is a link to nothing";
+         }},
         {"nothing to start", [](const Bundle& t) { return without(t.complete(), "--main-class"); },
          fixed("missing --main-class, --main-jar or --main-module: nothing to start")},
         {"main class and main jar",
@@ -676,6 +742,90 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         EXPECT_TRUE(left.empty() || left == Strings{"Hello.app"}) << left.size();
         fs::remove_all(bundle());
     }
+}
+
+TEST_F(Bundle, TakesValuesInTheOptionsWordAndMakesTheDestinationWithItsParents) {
+    const Outcome outcome =
+        run({"--launcher=" + launcher(), "--name=Hello", "--runtime=" + runtime(),
+             "--dest=" + (tmp / "new/deeper"), "--input=" + (tmp / "classes"), "--main-class=Hello",
+             "--java-option=-Dk=a=b", "--arg=", "--arg", "--x=y"});
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(tmp / "new/deeper/Hello.app\n", outcome.out);
+    EXPECT_EQ(Strings{"Hello.app"}, entries(tmp / "new/deeper"));
+    EXPECT_EQ("[Application]\n"
+              "app.version=1.0\n"
+              "app.classpath=$APPDIR/classes\n"
+              "app.mainclass=Hello\n"
+              "\n"
+              "[JavaOptions]\n"
+              "java-options=-Dk=a=b\n"
+              "\n"
+              "[ArgOptions]\n"
+              "arguments=\n"
+              "arguments=--x=y\n",
+              readFile(tmp / "new/deeper/Hello.app/Contents/app/Hello.cfg"));
+}
+
+TEST_F(Bundle, TakesItsOptionsFromArgumentFiles) {
+    writeFile(tmp / "bundle.args",
+              "# what every build of Hello shares\n"
+              "bundle --name Hello --launcher '" +
+                  launcher() +
+                  "'\n"
+                  "--runtime=\"" +
+                  runtime() + "\" --input \"" + (tmp / "classes") +
+                  "\"\n"
+                  "--java-option \"-Dgreeting=two words\" # a comment after it\n");
+    writeFile(tmp / "main.args", "--main-class Hello --arg @literal\n");
+    const Outcome outcome = runTool({"@" + (tmp / "bundle.args"), "--dest", tmp / "out",
+                                     "@" + (tmp / "main.args"), "--arg", "@@twice"});
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(bundle() + "\n", outcome.out);
+    const std::string cfg = readFile(bundle() + "/Contents/app/Hello.cfg");
+    EXPECT_NE(std::string::npos, cfg.find("java-options=-Dgreeting=two words\n")) << cfg;
+    EXPECT_NE(std::string::npos, cfg.find("arguments=@literal\narguments=@twice\n")) << cfg;
+
+    const Outcome missing = runTool({"bundle", "@" + (tmp / "none.args")});
+    EXPECT_EQ(2, missing.status);
+    EXPECT_EQ("ostrel: argument file '" + (tmp / "none.args") + "' not found (write @@" +
+                  (tmp / "none.args") + " for an argument that begins with '@')\n",
+              missing.err);
+}
+
+TEST_F(Bundle, ChecksAddModulesAgainstTheRuntimesOwnModulesBeforeWritingAnything) {
+    writeScript(runtime() + "/bin/jlink", "exit 1\n");
+    const std::string home = fs::canonical(runtime()).string();
+    const struct {
+        const char* modules;
+        std::string message;
+    } cases[] = {
+        {"java.sqll", "the runtime " + home + " has no module java.sqll: did you mean java.sql?"},
+        {"java.base,java.loging",
+         "the runtime " + home + " has no module java.loging: did you mean java.logging?"},
+        {"jdk.crypto", "the runtime " + home +
+                           " has no module jdk.crypto: did you mean jdk.crypto.cryptoki or "
+                           "jdk.crypto.ec?"},
+        {"com.example.app", "the runtime " + home +
+                                " has no module com.example.app (its "
+                                "modules: " +
+                                home + "/bin/java --list-modules)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run(with(complete(), {"--add-modules", c.modules}));
+        EXPECT_EQ(2, outcome.status) << c.modules;
+        EXPECT_EQ("ostrel bundle: --add-modules: " + c.message + "\n", outcome.err);
+        EXPECT_EQ(Strings{}, entries(tmp / "out")) << c.modules;
+    }
+
+    // Without MODULES in its release file, the runtime's java lists them.
+    writeFile(runtime() + "/release", "JAVA_VERSION=\"17.0.9\"\n");
+    writeScript(runtime() + "/bin/java",
+                "[ \"$*\" = --list-modules ] && printf 'java.base@17.0.9\\njava.sql@17.0.9\\n'\n");
+    const Outcome listed = run(with(complete(), {"--add-modules", "java.sq"}));
+    EXPECT_EQ(2, listed.status);
+    EXPECT_EQ("ostrel bundle: --add-modules: the runtime " + home +
+                  " has no module java.sq: did you mean java.sql?\n",
+              listed.err);
 }
 
 TEST_F(Bundle, FindsTheJdkInJavaHomeElseThroughJavacOnPathAndNamesAWrongOne) {

@@ -459,8 +459,10 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
         std::string err;
     } cases[] = {
         {{"doctor"}, "missing BUNDLE_OR_LAUNCHER: see 'ostrel doctor --help'"},
-        {{"doctor", "--jsn", bundle.bundleRoot()},
-         "unknown option '--jsn': see 'ostrel doctor --help'"},
+        {{"doctor", "--jsn", bundle.bundleRoot()}, "unknown option '--jsn': did you mean --json?"},
+        {{"doctor", "--verbose", bundle.bundleRoot()},
+         "unknown option '--verbose': see 'ostrel doctor --help'"},
+        {{"doctor", "--json=yes", bundle.bundleRoot()}, "--json takes no value: give --json alone"},
         {{"doctor", bundle.bundleRoot(), "one"},
          "one bundle at a time: 'one' follows '" + bundle.bundleRoot() +
              "'; put the launcher's arguments after --"},
