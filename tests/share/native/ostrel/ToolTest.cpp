@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "ToolRun.h"
 
 using testing_support::Outcome;
+using testing_support::TempDir;
 using testing_support::runTool;
+using testing_support::writeFile;
 
 namespace {
 
@@ -22,6 +25,22 @@ TEST(ToolTest, HelpListsEveryCommandOnStandardOutput) {
     }
 }
 
+TEST(ToolTest, VersionOnStandardOutput) {
+    const Outcome outcome = runTool({"--version"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ(std::string("ostrel ") + OSTREL_VERSION + "\n", outcome.out);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_NE(std::string::npos, std::string(OSTREL_VERSION).find('.'));
+}
+
+TEST(ToolTest, ArgumentFilesHoldTheCommandToo) {
+    TempDir tmp;
+    writeFile(tmp / "args", "# the help of one command\nhelp package\n");
+    const Outcome outcome = runTool({"@" + (tmp / "args")});
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(0u, outcome.out.find("usage: ostrel package BUNDLE")) << outcome.out;
+}
+
 TEST(ToolTest, WrongUsageIsStatusTwoOnStandardError) {
     const struct {
         tool::Arguments args;
@@ -30,6 +49,10 @@ TEST(ToolTest, WrongUsageIsStatusTwoOnStandardError) {
         {{}, tool::usage()},
         {{"bundel"}, "ostrel: unknown command 'bundel'\n" + tool::usage()},
         {{"help", "nosuch"}, "ostrel help: no command 'nosuch': see 'ostrel help'\n"},
+        {{"@"}, "ostrel: unknown command '@'\n" + tool::usage()},
+        {{"@nosuch.args"},
+         "ostrel: argument file 'nosuch.args' not found (write @@nosuch.args "
+         "for an argument that begins with '@')\n"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = runTool(c.args);

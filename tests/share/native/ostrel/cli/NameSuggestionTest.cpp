@@ -41,4 +41,14 @@ TEST(NameSuggestionTest, CaseSpacesAndOneOrTwoLettersOff) {
     }
 }
 
+TEST(NameSuggestionTest, NearNamesClosestFirstUpToTheLimit) {
+    const std::vector<std::string> modules = {"java.sql.rowset", "java.xml", "java.sql", "java.sq1",
+                                              "jdk.sctp"};
+    EXPECT_EQ((std::vector<std::string>{"java.sql", "java.sq1"}),
+              tool::nearNames("java.sqll", modules, 3));
+    EXPECT_EQ(std::vector<std::string>{"java.sql"}, tool::nearNames("java.sqll", modules, 1));
+    EXPECT_EQ(std::vector<std::string>{}, tool::nearNames("java.sqll", modules, 0));
+    EXPECT_EQ(std::vector<std::string>{}, tool::nearNames("com.example", modules, 3));
+}
+
 } // namespace
