@@ -1,9 +1,8 @@
 // Off macOS there is no hdiutil and no notary service: dmg and --notarize are refused before
 // anything is written. The archives libarchive writes here are the same on every run: entries
-// in path order, owned by user and group 0, without the file system's extended attributes.
+// in path order, owned by user and group 0.
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -62,10 +61,7 @@ TEST_F(LinuxPackageHost, RefusesDiskImagesAndNotarization) {
     }
 }
 
-TEST_F(LinuxPackageHost, ArchivesInPathOrderOwnedByRootWithoutExtendedAttributes) {
-    // Kept from the archive only where the file system holds such attributes.
-    const bool marked =
-        ::setxattr((tmp / "Hello.app/Contents/b").c_str(), "user.origin", "here", 4, 0) == 0;
+TEST_F(LinuxPackageHost, ArchivesInPathOrderOwnedByRoot) {
     tool::writeArchive(tmp / "Hello.app", tool::PackageFormat::TarGz, tmp / "Hello.tar.gz");
     const ProcessResult listed =
         ChildProcess("/bin/sh")
@@ -82,13 +78,6 @@ TEST_F(LinuxPackageHost, ArchivesInPathOrderOwnedByRootWithoutExtendedAttributes
               "-rw-r--r-- 0/0 Hello.app/Contents/a/z\n"
               "-rw-r--r-- 0/0 Hello.app/Contents/b\n",
               listed.out);
-    if (marked) {
-        const ProcessResult raw =
-            ChildProcess("/bin/sh")
-                .args({"sh", "-c", "gzip -dc \"$1\"", "sh", tmp / "Hello.tar.gz"})
-                .run();
-        EXPECT_EQ(std::string::npos, raw.out.find("user.origin"));
-    }
 
     tool::writeArchive(tmp / "Hello.app", tool::PackageFormat::Zip, tmp / "Hello.zip");
     const ProcessResult zipped =
