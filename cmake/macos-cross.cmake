@@ -21,14 +21,14 @@
 # - the text stubs of cmake/macos-cross/sdk, an SDK-shaped tree that is the linker's only system
 #   root, so that nothing of this Linux machine's /usr/lib is ever linked in.
 #
-# Adding a dependency: a library that macOS itself provides (libarchive, libxml2, a framework)
-# gets a text stub (.tbd, with the install name and the symbols used) under
-# cmake/macos-cross/sdk/usr/lib or sdk/System/Library/Frameworks, and its headers, which the SDK
-# does not carry for every library, beside it under sdk/usr/include (add that directory to the
-# target's include path in the toolchain branch below). A library that macOS lacks is built
-# from Debian's sources with this same toolchain, as scripts/build-macos builds GoogleTest, and
-# installed into the architecture's prefix, OSTREL_MACOS_PREFIX: find_package() and
-# find_library() search only there (CMAKE_FIND_ROOT_PATH), never this machine's /usr.
+# Adding a dependency: a library that macOS itself has (libarchive, libxml2, a framework) gets
+# a text stub (.tbd: its install name, its targets, the symbols used) under
+# cmake/macos-cross/sdk/usr/lib or sdk/System/Library/Frameworks, and its headers under
+# sdk/usr/include where zig does not carry them: find_library() and find_path() search that tree
+# as they search the SDK on a Mac. A library that macOS lacks is built from Debian's sources with
+# this toolchain, as scripts/build-macos builds GoogleTest, and installed into
+# OSTREL_MACOS_PREFIX. Those two trees are CMAKE_FIND_ROOT_PATH: nothing for the target is ever
+# found in this machine's /usr.
 cmake_minimum_required(VERSION 3.20)
 
 set(OSTREL_MACOS_ARCH "" CACHE STRING "Architecture to build for: arm64 or x86_64")
@@ -117,8 +117,9 @@ set(CMAKE_INSTALL_NAME_TOOL ${OSTREL_LLVM_BIN}/llvm-install-name-tool)
 set(CMAKE_OSX_SYSROOT "" CACHE PATH "No SDK: zig carries the headers" FORCE)
 set(CMAKE_OSX_ARCHITECTURES "" CACHE STRING "One architecture per build tree" FORCE)
 
-# Libraries and packages for the target come only from its prefix; programs from this machine.
-set(CMAKE_FIND_ROOT_PATH ${OSTREL_MACOS_PREFIX})
+# Libraries, headers and packages for the target come only from its prefix and the stubs;
+# programs from this machine.
+set(CMAKE_FIND_ROOT_PATH ${OSTREL_MACOS_PREFIX} ${CMAKE_CURRENT_LIST_DIR}/macos-cross/sdk)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
