@@ -37,7 +37,7 @@ set(OSTREL_LLVM_BIN "" CACHE PATH "Directory with ld64.lld and the llvm tools")
 set(OSTREL_MACOS_PREFIX "" CACHE PATH "Where libraries built for this architecture are installed")
 # try_compile() projects read this file again; they get the same choices.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES OSTREL_MACOS_ARCH OSTREL_ZIG OSTREL_LLVM_BIN
-     OSTREL_MACOS_PREFIX OSTREL_MACOS_RUNTIME)
+     OSTREL_MACOS_PREFIX OSTREL_MACOS_RUNTIME OSTREL_MACOS_RUNTIME_OF)
 
 if(OSTREL_MACOS_ARCH STREQUAL "arm64")
     set(_ostrel_zig_arch aarch64)
@@ -70,7 +70,8 @@ if(NOT OSTREL_LLVM_BIN)
             endif()
         endforeach()
         if(_ostrel_complete)
-            set(OSTREL_LLVM_BIN ${dir} CACHE PATH "Directory with ld64.lld and the llvm tools" FORCE)
+            set(OSTREL_LLVM_BIN ${dir} CACHE PATH "Directory with ld64.lld and the llvm tools"
+                FORCE)
             break()
         endif()
     endforeach()
@@ -130,17 +131,22 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # The C++ runtime that zig builds for the target (in its cache, ~/.cache/zig by default): the
-# archives that zig's own link of a C++ program names, which -v prints.
-set(_ostrel_runtime_ok TRUE)
-foreach(archive ${OSTREL_MACOS_RUNTIME})
-    if(NOT EXISTS ${archive})
-        set(_ostrel_runtime_ok FALSE)
-    endif()
-endforeach()
-if(NOT OSTREL_MACOS_RUNTIME OR NOT _ostrel_runtime_ok)
+# archives that zig's own link of a C++ program names, which -v prints. Asked again for another
+# zig or target, or when zig's cache has lost them.
+set(_ostrel_runtime_ok FALSE)
+if(OSTREL_MACOS_RUNTIME AND OSTREL_MACOS_RUNTIME_OF STREQUAL "${OSTREL_ZIG} ${_ostrel_target}")
+    set(_ostrel_runtime_ok TRUE)
+    foreach(archive ${OSTREL_MACOS_RUNTIME})
+        if(NOT EXISTS ${archive})
+            set(_ostrel_runtime_ok FALSE)
+        endif()
+    endforeach()
+endif()
+if(NOT _ostrel_runtime_ok)
     set(_ostrel_probe ${CMAKE_BINARY_DIR}/CMakeFiles/ostrel-macos-runtime)
     file(MAKE_DIRECTORY ${_ostrel_probe})
-    file(WRITE ${_ostrel_probe}/probe.cpp "#include <string>\nint main() { return std::string().size(); }\n")
+    file(WRITE ${_ostrel_probe}/probe.cpp
+         "#include <string>\nint main() { return std::string().size(); }\n")
     execute_process(COMMAND ${OSTREL_ZIG} c++ --target=${_ostrel_target} -O2 -v
                             probe.cpp -o probe
                     WORKING_DIRECTORY ${_ostrel_probe}
@@ -158,6 +164,8 @@ if(NOT OSTREL_MACOS_RUNTIME OR NOT _ostrel_runtime_ok)
         list(APPEND _ostrel_runtime ${CMAKE_MATCH_1})
     endforeach()
     set(OSTREL_MACOS_RUNTIME ${_ostrel_runtime} CACHE INTERNAL "zig's C++ runtime archives")
+    set(OSTREL_MACOS_RUNTIME_OF "${OSTREL_ZIG} ${_ostrel_target}" CACHE INTERNAL
+        "The zig and target that OSTREL_MACOS_RUNTIME was built by and for")
 endif()
 
 # zig finds its lib directory beside its real path; so does this.
