@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 
-#include "Process.h"
+#include "cli/Process.h"
 
 namespace testing_support {
 

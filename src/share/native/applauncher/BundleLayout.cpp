@@ -13,9 +13,9 @@ AppLauncher& configure(AppLauncher& appLauncher, const std::string& bundleRoot) 
     return appLauncher.withBundleRoot(bundleRoot)
         .withJvmLibCandidate("Contents/Home/lib/libjli.dylib")
         .withJvmLibCandidate("Contents/Home/lib/jli/libjli.dylib")
-        .withAppDir(FileUtils::combinePath(bundleRoot, "Contents/app"))
+        .withAppDir(FileUtils::combinePath(bundleRoot, appDir))
         .withLibSearchVarName("DYLD_LIBRARY_PATH")
-        .withDefaultRuntimeDir(FileUtils::combinePath(bundleRoot, "Contents/runtime"));
+        .withDefaultRuntimeDir(FileUtils::combinePath(bundleRoot, runtimeDir));
 }
 
 } // namespace BundleLayout

@@ -3,8 +3,8 @@
 #include <exception>
 #include <ostream>
 
-#include "BundleCommand.h"
-#include "DoctorCommand.h"
+#include "bundle/BundleCommand.h"
+#include "doctor/DoctorCommand.h"
 
 namespace tool {
 

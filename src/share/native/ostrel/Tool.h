@@ -1,40 +1,19 @@
 #ifndef OSTREL_TOOL_H
 #define OSTREL_TOOL_H
 
-#include <iosfwd>
-#include <stdexcept>
+// The `ostrel` tool, by folder, each using only the ones listed before it: cli/ (what every
+// command builds on: the command's shape, processes, files, JSON, quoting), config/ (the launcher
+// configuration), formats/ (the files a bundle holds), runtime/ (Java runtimes on this machine),
+// cache/ (the start-up cache, shared by both commands), then the commands bundle/ and doctor/,
+// which never include each other. This file and main.cpp sit on top: the table of commands.
+
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 /// The `ostrel` command: a table of subcommands and the dispatcher in front of it.
 namespace tool {
-
-/// Where a subcommand writes: the result a script wants goes to out, everything for people
-/// (progress, findings, errors) to err.
-struct Streams {
-    std::ostream& out;
-    std::ostream& err;
-};
-
-/// A subcommand's arguments, after `ostrel NAME`. "--help" among them asks for its help text.
-using Arguments = std::vector<std::string>;
-
-/// Runs a subcommand. Returns its exit status: 0 done, 1 the job found or met a problem.
-/// Throws UsageError for arguments it cannot take (status 2); any other std::exception is a
-/// failure of the job (status 1). Either is reported as "ostrel NAME: <what()>".
-using Run = int (*)(const Arguments& args, Streams& streams);
-
-struct Subcommand {
-    const char* name;
-    const char* summary; ///< one line, for `ostrel help`
-    Run run;
-};
-
-/// Wrong usage: names the option and the fix in one line.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 /// Every subcommand, in the order `ostrel help` lists them.
 const std::vector<Subcommand>& subcommands();

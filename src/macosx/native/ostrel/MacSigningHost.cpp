@@ -1,9 +1,0 @@
-#include "SigningHost.h"
-
-namespace tool {
-
-bool hostSignsBundles() {
-    return true;
-}
-
-} // namespace tool

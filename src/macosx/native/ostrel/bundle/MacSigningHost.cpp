@@ -1,0 +1,9 @@
+#include "bundle/SigningHost.h"
+
+namespace tool {
+
+bool hostSignsBundles() {
+    return true;
+}
+
+} // namespace tool

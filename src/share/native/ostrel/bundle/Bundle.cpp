@@ -1,0 +1,468 @@
+#include "bundle/Bundle.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+#include "BundleLayout.h"
+#include "SysInfo.h"
+#include "bundle/Signing.h"
+#include "bundle/SigningHost.h"
+#include "cli/Command.h"
+#include "cli/Process.h"
+#include "formats/InfoPlist.h"
+
+namespace fs = std::filesystem;
+
+#ifndef OSTREL_MINIMUM_SYSTEM_VERSION
+#error "OSTREL_MINIMUM_SYSTEM_VERSION: the macOS deployment target, set by the build"
+#endif
+
+namespace tool {
+
+namespace {
+
+const char* const launcherName = "ostrel-launcher";
+
+/// The last component of a path as given, trailing slashes ignored.
+std::string fileNameOf(const std::string& path) {
+    fs::path p(path);
+    while (p.has_relative_path() && p.filename().empty()) {
+        p = p.parent_path();
+    }
+    return p.filename().string();
+}
+
+bool isExecutableFile(const std::string& path) {
+    return !findProgram(path.find('/') == std::string::npos ? "./" + path : path, "").empty();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+/// Copies a file or a directory tree, following links, so that the copy depends on nothing
+/// outside it.
+void copyTree(const std::string& source, const std::string& target) {
+    std::error_code error;
+    if (fs::is_directory(source, error)) {
+        fs::copy(source, target, fs::copy_options::recursive, error);
+    } else {
+        fs::copy_file(source, target, error);
+    }
+    if (error) {
+        throw std::runtime_error("cannot copy " + source + " to " + target + ": " +
+                                 error.message());
+    }
+}
+
+std::string randomSuffix() {
+    std::random_device device;
+    std::uniform_int_distribution<unsigned> digit(0, 15);
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) {
+        suffix += "0123456789abcdef"[digit(device)];
+    }
+    return suffix;
+}
+
+std::string joined(const std::vector<std::string>& values, const std::string& separator) {
+    std::string text;
+    for (const std::string& value : values) {
+        text += (text.empty() ? "" : separator) + value;
+    }
+    return text;
+}
+
+std::string defaultLauncher() {
+    std::error_code error;
+    const fs::path tool = fs::canonical(SysInfo::getProcessModulePath(), error);
+    if (error) {
+        throw UsageError("cannot find the running ostrel: give --launcher FILE");
+    }
+    const std::string launcher = (tool.parent_path() / launcherName).string();
+    if (!isExecutableFile(launcher)) {
+        throw UsageError(std::string("no ") + launcherName + " beside ostrel at '" + launcher +
+                         "': give --launcher FILE");
+    }
+    return launcher;
+}
+
+/// Registers each file that goes into Contents/app and refuses a second one of a name.
+class AppFiles {
+public:
+    AppFiles(const std::string& name, const fs::path& dest, std::vector<AppFile>& files)
+        : dest(fs::weakly_canonical(dest)), files(files) {
+        taken[name + ".cfg"] = "the configuration";
+    }
+
+    AppFile& add(const std::string& option, const std::string& source) {
+        std::error_code error;
+        if (!fs::exists(source, error)) {
+            throw UsageError(option + " '" + source + "' not found");
+        }
+        AppFile file{option, source, fileNameOf(source), {}};
+        if (file.name.empty() || file.name == "." || file.name == "..") {
+            throw UsageError(option + " '" + source + "' has no file name to copy it under");
+        }
+        // ':' separates path entries and '$' starts the launcher's macros.
+        if (file.name.find_first_of(":$") != std::string::npos) {
+            throw UsageError(option + " '" + source +
+                             "': a name with ':' or '$' cannot go "
+                             "into the configuration; rename it");
+        }
+        const auto previous = taken.find(file.name);
+        if (previous != taken.end()) {
+            throw UsageError(option + " '" + source + "' would be copied to Contents/app/" +
+                             file.name + ", which " + previous->second + " already takes");
+        }
+        // A copy of a directory that holds the destination would take in the bundle itself.
+        const fs::path real = fs::canonical(source, error);
+        const auto mismatch = std::mismatch(real.begin(), real.end(), dest.begin(), dest.end());
+        if (!error && fs::is_directory(real, error) && mismatch.first == real.end()) {
+            throw UsageError(option + " '" + source + "' holds the destination " + dest.string() +
+                             ": give another --dest");
+        }
+        taken[file.name] = option + " '" + source + "'";
+        files.push_back(file);
+        return files.back();
+    }
+
+private:
+    fs::path dest;
+    std::map<std::string, std::string> taken;
+    std::vector<AppFile>& files;
+};
+
+void requireFile(const std::string& option, const std::string& path) {
+    std::error_code error;
+    if (!path.empty() && !fs::is_regular_file(path, error)) {
+        throw UsageError(option + " '" + path + "' not found");
+    }
+}
+
+void linkLibrary(const std::string& target, const std::string& link) {
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    if (error) {
+        throw std::runtime_error("cannot link " + link + " to " + target + ": " + error.message());
+    }
+}
+
+void assembleRuntime(BundleBuild& build) {
+    const std::string home = build.runtimeHome();
+    std::error_code error;
+    fs::create_directories(fs::path(home).parent_path(), error);
+    if (error) {
+        throw std::runtime_error("cannot create " + home + ": " + error.message());
+    }
+    if (build.options.linkRuntime) {
+        build.runtime = build.jdk;
+        if (fs::path(build.jdk.library).filename() == "libjli.dylib") {
+            // The whole home is linked: the runtime library then finds the JDK beside it
+            // whether it resolves its own path through links or not.
+            build.step("linking the runtime " + build.jdk.home);
+            fs::create_directory_symlink(build.jdk.home, home, error);
+            if (error) {
+                throw std::runtime_error("cannot link " + home + " to " + build.jdk.home + ": " +
+                                         error.message());
+            }
+            return;
+        }
+        // The Linux one finds its home from its real path: a link under the name the launcher
+        // loads is enough.
+        build.step("linking the runtime library of " + build.jdk.home);
+        fs::create_directories(home + "/lib", error);
+        linkLibrary(build.jdk.library, home + "/lib/libjli.dylib");
+        return;
+    }
+    if (!build.jdk.hasTool("jlink")) {
+        build.step("copying the runtime " + build.jdk.home);
+        copyTree(build.jdk.home, home);
+    } else {
+        std::set<std::string> modules = {"java.base"};
+        std::vector<std::string> analysed;
+        for (const AppFile& file : build.appFiles) {
+            if (file.option != "--module-path") {
+                analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
+            }
+        }
+        if (!analysed.empty()) {
+            build.step("finding the modules the application uses with jdeps");
+            for (const std::string& module : classPathModules(build.jdk, analysed)) {
+                modules.insert(module);
+            }
+        }
+        if (!build.options.mainModule.empty()) {
+            build.step("resolving the modules that " + build.options.mainModule + " requires");
+            std::vector<std::string> modulePath;
+            for (const AppFile& file : build.appFiles) {
+                if (file.option == "--module-path") {
+                    modulePath.push_back(file.source);
+                }
+            }
+            for (const std::string& module : requiredRuntimeModules(
+                     build.jdk, joined(modulePath, ":"), build.options.mainModule)) {
+                modules.insert(module);
+            }
+        }
+        modules.insert(build.options.addModules.begin(), build.options.addModules.end());
+        const std::vector<std::string> list(modules.begin(), modules.end());
+        build.step("linking a runtime of " + joined(list, ",") + " with jlink");
+        Process jlink(build.jdk.tool("jlink"));
+        jlink.argv0("jlink").args(jlinkArguments(build.jdk, list, home)).timeout(1200);
+        for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
+            jlink.unsetEnv(variable);
+        }
+        jlink.runChecked("jlink");
+    }
+    // The launcher loads lib/libjli.dylib; a Linux runtime has lib/libjli.so. A relative link
+    // keeps the bundle movable.
+    if (fs::is_regular_file(home + "/lib/libjli.so", error) &&
+        !fs::exists(fs::symlink_status(home + "/lib/libjli.dylib", error))) {
+        linkLibrary("libjli.so", home + "/lib/libjli.dylib");
+    }
+    std::optional<JavaRuntime> runtime = findRuntimeIn(home);
+    if (!runtime) {
+        throw std::runtime_error("the bundle's runtime " + home + " has no launcher library");
+    }
+    build.runtime = *runtime;
+}
+
+} // namespace
+
+std::string BundleBuild::bundle() const {
+    return staging + "/" + options.name + ".app";
+}
+
+std::string BundleBuild::contents() const {
+    return bundle() + "/" + BundleLayout::contentsDir;
+}
+
+std::string BundleBuild::runtimeHome() const {
+    return bundle() + "/" + BundleLayout::runtimeHome;
+}
+
+std::string BundleBuild::configuration() const {
+    return bundle() + "/" + BundleLayout::appDir + "/" + options.name + ".cfg";
+}
+
+void BundleBuild::step(const std::string& line) const {
+    *progress << line << "\n";
+}
+
+std::vector<std::string> jarsOfDirectory(const std::string& dir) {
+    std::vector<std::string> jars;
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& entry = it->path();
+        if (entry.extension() == ".class") {
+            return {};
+        }
+        if (entry.extension() == ".jar" && !it->is_directory(error)) {
+            jars.push_back(entry.filename().string());
+        }
+    }
+    std::sort(jars.begin(), jars.end());
+    return jars;
+}
+
+BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
+    BundleBuild build;
+    build.options = options;
+    build.progress = &progress;
+    std::error_code error;
+
+    if (!options.sign.empty() && !hostSignsBundles()) {
+        throw UsageError("--sign works on macOS only: sign the bundle there");
+    }
+    if (!fs::is_directory(options.dest, error)) {
+        throw UsageError("--dest '" + options.dest + "' is not a directory");
+    }
+    const fs::path dest = fs::absolute(options.dest).lexically_normal();
+    build.destination = (dest / (options.name + ".app")).string();
+    if (fs::exists(fs::symlink_status(build.destination, error)) && !options.force) {
+        throw UsageError("'" + build.destination + "' exists: add --force to replace it");
+    }
+
+    if (options.launcher.empty()) {
+        build.launcher = defaultLauncher();
+    } else if (!isExecutableFile(options.launcher)) {
+        throw UsageError("--launcher '" + options.launcher + "' is not an executable file");
+    } else {
+        build.launcher = fs::absolute(options.launcher).string();
+    }
+    requireFile("--icon", options.icon);
+    requireFile("--entitlements", options.entitlements);
+
+    AppFiles files(options.name, dest, build.appFiles);
+    AppConfig& config = build.config;
+    config.version = options.version;
+    for (const std::string& input : options.inputs) {
+        AppFile& file = files.add("--input", input);
+        std::vector<std::string> jars;
+        if (fs::is_directory(input, error)) {
+            jars = jarsOfDirectory(input);
+        }
+        if (jars.empty()) {
+            file.analysed.push_back(input);
+            if (options.mainJar.empty()) {
+                config.classPath.push_back("$APPDIR/" + file.name);
+            }
+        }
+        for (const std::string& jar : jars) {
+            if (jar.find_first_of(":$\r\n") != std::string::npos) {
+                throw UsageError("--input '" + input + "' holds '" + jar +
+                                 "': a name with ':', '$' or a line break cannot go into the "
+                                 "configuration; rename it");
+            }
+            file.analysed.push_back(input + "/" + jar);
+            if (options.mainJar.empty()) {
+                config.classPath.push_back("$APPDIR/" + file.name + "/" + jar);
+            }
+        }
+    }
+    std::vector<std::string> modulePath;
+    for (const std::string& entry : options.modulePath) {
+        AppFile& file = files.add("--module-path", entry);
+        file.analysed.push_back(entry);
+        modulePath.push_back("$APPDIR/" + file.name);
+    }
+    config.modulePath = joined(modulePath, ":");
+    if (!options.mainJar.empty()) {
+        requireFile("--main-jar", options.mainJar);
+        AppFile& file = files.add("--main-jar", options.mainJar);
+        file.analysed.push_back(options.mainJar);
+        config.mainJar = "$APPDIR/" + file.name;
+    }
+    if (!options.splash.empty()) {
+        requireFile("--splash", options.splash);
+        config.splash = "$APPDIR/" + files.add("--splash", options.splash).name;
+    }
+    config.mainModule = options.mainModule;
+    config.mainClass = options.mainClass;
+    config.javaOptions = options.javaOptions;
+    config.arguments = options.arguments;
+
+    build.jdk = locateJdk(options.runtime);
+    if (!options.linkRuntime && !options.addModules.empty() && !build.jdk.hasTool("jlink")) {
+        throw UsageError("--add-modules needs a JDK with bin/jlink; '" + build.jdk.home +
+                         "' has none");
+    }
+    return build;
+}
+
+void assembleBundle(BundleBuild& build) {
+    const fs::path dest = fs::path(build.destination).parent_path();
+    std::error_code error;
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = "." + build.options.name + ".app.partial-" + randomSuffix();
+        build.staging = (dest / name).string();
+        if (fs::create_directory(build.staging, error)) {
+            break;
+        }
+        if (error || attempt == 10) {
+            throw std::runtime_error("cannot create a directory in " + dest.string() + ": " +
+                                     error.message());
+        }
+    }
+    const std::string root = build.bundle() + "/";
+    for (const char* dir :
+         {BundleLayout::macosDir, BundleLayout::appDir, BundleLayout::resourcesDir}) {
+        if (!fs::create_directories(root + dir, error) && error) {
+            throw std::runtime_error("cannot create " + root + dir + ": " + error.message());
+        }
+    }
+    const std::string& name = build.options.name;
+
+    build.step("copying the launcher and " + std::to_string(build.appFiles.size()) +
+               (build.appFiles.size() == 1 ? " application file" : " application files"));
+    const std::string launcher = root + BundleLayout::macosDir + "/" + name;
+    copyTree(build.launcher, launcher);
+    fs::permissions(launcher, fs::perms(0755), error);
+    if (error) {
+        throw std::runtime_error("cannot make " + launcher + " executable: " + error.message());
+    }
+    for (const AppFile& file : build.appFiles) {
+        copyTree(file.source, root + BundleLayout::appDir + "/" + file.name);
+    }
+
+    InfoPlist plist;
+    plist.name = name;
+    plist.identifier = build.options.identifier;
+    plist.version = build.options.version;
+    plist.minimumSystemVersion = OSTREL_MINIMUM_SYSTEM_VERSION;
+    if (!build.options.icon.empty()) {
+        plist.iconFile = name + ".icns";
+        copyTree(build.options.icon, root + BundleLayout::resourcesDir + "/" + plist.iconFile);
+    }
+    writeText(root + BundleLayout::infoPlist, plist.text());
+    writeText(root + BundleLayout::pkgInfo, "APPL????");
+
+    assembleRuntime(build);
+    writeConfiguration(build.configuration(), build.config);
+}
+
+void commitBundle(BundleBuild& build) {
+    std::error_code error;
+    std::string old;
+    if (fs::exists(fs::symlink_status(build.destination, error))) {
+        if (!build.options.force) {
+            throw std::runtime_error("'" + build.destination + "' appeared while it was built");
+        }
+        old = build.staging + "/replaced";
+        fs::rename(build.destination, old, error);
+        if (error) {
+            throw std::runtime_error("cannot move the old " + build.destination +
+                                     " aside: " + error.message());
+        }
+    }
+    fs::rename(build.bundle(), build.destination, error);
+    if (error) {
+        const std::string reason = error.message();
+        if (!old.empty()) {
+            fs::rename(old, build.destination, error);
+        }
+        throw std::runtime_error("cannot rename the bundle to " + build.destination + ": " +
+                                 reason);
+    }
+    fs::remove_all(build.staging, error);
+    build.staging.clear();
+}
+
+std::string buildBundle(const BundleOptions& options, std::ostream& progress,
+                        const std::vector<BundleStep>& steps) {
+    BundleBuild build = planBundle(options, progress);
+    // Whatever fails from here on takes the staging directory with it.
+    struct Cleanup {
+        BundleBuild& build;
+        ~Cleanup() {
+            if (!build.staging.empty()) {
+                std::error_code ignored;
+                fs::remove_all(build.staging, ignored);
+            }
+        }
+    } cleanup{build};
+    assembleBundle(build);
+    for (const BundleStep& step : steps) {
+        step(build);
+    }
+    if (!options.sign.empty()) {
+        signBundle(build.bundle(), options.name, options.sign, options.entitlements, build.staging,
+                   progress);
+    }
+    commitBundle(build);
+    return build.destination;
+}
+
+} // namespace tool

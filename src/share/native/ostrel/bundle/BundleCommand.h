@@ -1,0 +1,18 @@
+#ifndef OSTREL_BUNDLECOMMAND_H
+#define OSTREL_BUNDLECOMMAND_H
+
+// bundle/: `ostrel bundle`. BundleCommand is the command's thin front (options in, exit status
+// out); BundleOptions parses and checks the options, Bundle plans and assembles NAME.app beside
+// its destination and renames it into place, Signing signs it through the platform's SigningHost.
+// It may use cli/, config/, formats/, runtime/ and cache/; never doctor/.
+
+#include "cli/Command.h"
+
+namespace tool {
+
+/// `ostrel bundle`.
+int bundle(const Arguments& args, Streams& streams);
+
+} // namespace tool
+
+#endif

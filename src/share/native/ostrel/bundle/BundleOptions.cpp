@@ -1,0 +1,376 @@
+#include "bundle/BundleOptions.h"
+
+#include <map>
+
+#include "AppLauncher.h"
+
+namespace tool {
+
+namespace {
+
+const char* const seeHelp = "see 'ostrel bundle --help'";
+
+bool isPlainNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+/// Period-separated parts, none empty, each of A-Za-z0-9-.
+bool isIdentifier(const std::string& text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') {
+        return false;
+    }
+    for (std::string::size_type i = 0; i != text.size(); ++i) {
+        if (text[i] == '.' ? text[i - 1] == '.' : !isPlainNameCharacter(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// One to three period-separated integers.
+bool isVersion(const std::string& text) {
+    int parts = 1;
+    bool digitSeen = false;
+    for (char c : text) {
+        if (c == '.') {
+            if (!digitSeen || ++parts > 3) {
+                return false;
+            }
+            digitSeen = false;
+        } else if (c >= '0' && c <= '9') {
+            digitSeen = true;
+        } else {
+            return false;
+        }
+    }
+    return digitSeen;
+}
+
+bool hasControlCharacter(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Well-formed UTF-8 of characters that XML allows (U+FFFE and U+FFFF it does not): Info.plist
+/// is a UTF-8 document, and a property-list reader refuses a malformed one.
+bool isUtf8(const std::string& text) {
+    for (std::string::size_type i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::string::size_type length;
+        unsigned long code;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+            code = lead & 0x1f;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            code = lead & 0x0f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (std::string::size_type k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3f);
+        }
+        // Overlong forms, surrogates, code points beyond Unicode and the two XML excludes.
+        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+            (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff || code == 0xfffe ||
+            code == 0xffff) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+std::string defaultIdentifier(const std::string& name) {
+    std::string identifier = "app.ostrel.";
+    for (char c : name) {
+        // A period that would leave an empty part becomes '-' as well.
+        const bool emptyPart = c == '.' && identifier.back() == '.';
+        identifier += (isPlainNameCharacter(c) || c == '.') && !emptyPart ? c : '-';
+    }
+    if (identifier.back() == '.') {
+        identifier.back() = '-';
+    }
+    return identifier;
+}
+
+BundleOptions BundleOptions::parse(const Arguments& args) {
+    BundleOptions options;
+    std::string trainingTimeout;
+    std::map<std::string, std::string*> single = {
+        {"--name", &options.name},
+        {"--dest", &options.dest},
+        {"--main-class", &options.mainClass},
+        {"--main-jar", &options.mainJar},
+        {"--main-module", &options.mainModule},
+        {"--runtime", &options.runtime},
+        {"--identifier", &options.identifier},
+        {"--version", &options.version},
+        {"--icon", &options.icon},
+        {"--splash", &options.splash},
+        {"--launcher", &options.launcher},
+        {"--sign", &options.sign},
+        {"--entitlements", &options.entitlements},
+        {"--training-timeout", &trainingTimeout},
+    };
+    std::map<std::string, std::vector<std::string>*> repeated = {
+        {"--input", &options.inputs},
+        {"--module-path", &options.modulePath},
+        {"--java-option", &options.javaOptions},
+        {"--arg", &options.arguments},
+        {"--training-arg", &options.trainingArguments},
+    };
+    std::map<std::string, bool> given;
+    std::vector<std::string> addModules;
+
+    for (Arguments::size_type i = 0; i != args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help" || option == "-h") {
+            BundleOptions help;
+            help.help = true;
+            return help;
+        }
+        if (option == "--link-runtime" || option == "--force") {
+            (option == "--force" ? options.force : options.linkRuntime) = true;
+            continue;
+        }
+        if (option == "--startup-cache") {
+            options.startupCache = true;
+            continue;
+        }
+        const bool known = single.count(option) || repeated.count(option) ||
+                           option == "--add-modules";
+        if (!known) {
+            throw UsageError("unknown option '" + option + "': " + seeHelp);
+        }
+        if (i + 1 == args.size()) {
+            throw UsageError(option + " needs a value: " + seeHelp);
+        }
+        const std::string& value = args[++i];
+        // Every value may end up in the configuration, one value a line.
+        if (value.find_first_of("\r\n") != std::string::npos) {
+            throw UsageError(option + " must not contain a line break: give each value as an "
+                                      "option of its own");
+        }
+        if (value.find('\0') != std::string::npos) {
+            throw UsageError(option + " must not contain a NUL byte");
+        }
+        if (single.count(option)) {
+            // Empty, it would stand for the option's absence: an unset variable in a script
+            // would leave a bundle unsigned or take another runtime, without a word.
+            if (value.empty()) {
+                throw UsageError(option + " must not be empty: give a value or leave it out");
+            }
+            if (given[option]) {
+                throw UsageError(option + " given twice: give it once");
+            }
+            given[option] = true;
+            *single[option] = value;
+        } else if (repeated.count(option)) {
+            repeated[option]->push_back(value);
+        } else {
+            std::string::size_type start = 0;
+            for (;;) {
+                const std::string::size_type comma = value.find(',', start);
+                const std::string module = value.substr(start, comma - start);
+                if (module.empty()) {
+                    throw UsageError("--add-modules '" + value +
+                                     "' has an empty module name: give M[,M...]");
+                }
+                options.addModules.push_back(module);
+                if (comma == std::string::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+        }
+    }
+
+    if (options.name.empty()) {
+        throw UsageError("missing --name NAME: the application's name, as in NAME.app");
+    }
+    if (options.name.find('/') != std::string::npos || options.name.front() == '.' ||
+        hasControlCharacter(options.name)) {
+        throw UsageError("--name '" + options.name +
+                         "' must be a plain file name: no '/', no control character, no '.' "
+                         "at its start");
+    }
+    if (!isUtf8(options.name)) {
+        throw UsageError("--name must be UTF-8 text: Info.plist holds it");
+    }
+    // The launcher puts the bundle's path into these lists, and expands its macros in it.
+    if (options.name.find(':') != std::string::npos) {
+        throw UsageError("--name '" + options.name +
+                         "' must not contain ':': it separates the entries of the class path "
+                         "and the library search path, which hold the bundle's path");
+    }
+    for (const auto& macro : AppLauncher(options.name, {}).getMacros()) {
+        if (options.name.find(macro.first) != std::string::npos) {
+            throw UsageError("--name '" + options.name + "' must not contain " + macro.first +
+                             ": the launcher expands it in the bundle's path");
+        }
+    }
+    if (options.dest.empty()) {
+        throw UsageError("missing --dest DIR: the directory that receives " + options.name +
+                         ".app");
+    }
+    if (options.mainClass.empty() && options.mainJar.empty() && options.mainModule.empty()) {
+        throw UsageError("missing --main-class, --main-jar or --main-module: nothing to start");
+    }
+    if (!options.mainJar.empty() && !options.mainClass.empty()) {
+        throw UsageError("--main-class cannot be used with --main-jar: the jar's manifest names "
+                         "the main class (or put the jar on the class path with --input)");
+    }
+    if (!options.mainModule.empty() && !options.mainClass.empty()) {
+        throw UsageError("--main-class cannot be used with --main-module: give --main-module " +
+                         options.mainModule + "/" + options.mainClass);
+    }
+    if (!options.mainModule.empty() && !options.mainJar.empty()) {
+        throw UsageError("--main-jar cannot be used with --main-module: put the jar on the "
+                         "module path with --module-path");
+    }
+    if (!options.identifier.empty() && !isIdentifier(options.identifier)) {
+        throw UsageError("--identifier '" + options.identifier +
+                         "' must be period-separated parts of A-Z a-z 0-9 and '-', for example "
+                         "com.example.Hello");
+    }
+    if (!isVersion(options.version)) {
+        throw UsageError("--version '" + options.version +
+                         "' must be one to three period-separated integers, for example 1.2.3");
+    }
+    if (!options.icon.empty() && !endsWith(options.icon, ".icns")) {
+        throw UsageError("--icon '" + options.icon +
+                         "' is not an .icns file: convert the image with iconutil on macOS");
+    }
+    if (!options.entitlements.empty() && options.sign.empty()) {
+        throw UsageError("--entitlements needs --sign IDENTITY");
+    }
+    if (options.linkRuntime && !options.sign.empty()) {
+        throw UsageError("--sign cannot be used with --link-runtime: a signed bundle holds its "
+                         "runtime");
+    }
+    if (options.linkRuntime && !options.addModules.empty()) {
+        throw UsageError("--add-modules cannot be used with --link-runtime: a linked runtime "
+                         "has all of the JDK's modules");
+    }
+    if (!options.startupCache &&
+        (!options.trainingArguments.empty() || given["--training-timeout"])) {
+        throw UsageError(std::string(options.trainingArguments.empty() ? "--training-timeout"
+                                                                       : "--training-arg") +
+                         " needs --startup-cache");
+    }
+    if (given["--training-timeout"]) {
+        const bool digits = !trainingTimeout.empty() && trainingTimeout.size() <= 6 &&
+                            trainingTimeout.find_first_not_of("0123456789") == std::string::npos;
+        options.trainingTimeout = digits ? std::stoi(trainingTimeout) : 0;
+        if (options.trainingTimeout < 1 || options.trainingTimeout > 86400) {
+            throw UsageError("--training-timeout '" + trainingTimeout +
+                             "' must be a number of seconds from 1 to 86400");
+        }
+    }
+    if (options.startupCache && options.linkRuntime) {
+        throw UsageError("--startup-cache cannot be used with --link-runtime: the cache is made "
+                         "for the bundle's own runtime");
+    }
+    if (options.identifier.empty()) {
+        options.identifier = defaultIdentifier(options.name);
+    }
+    return options;
+}
+
+std::string bundleHelp() {
+    return R"(usage: ostrel bundle --name NAME --dest DIR
+           (--main-class CLASS | --main-jar JAR | --main-module MOD[/CLASS])
+           [--input FILE_OR_DIR]... [--module-path FILE_OR_DIR]... [--java-option OPT]...
+           [--arg ARG]... [--runtime JAVA_HOME] [--add-modules M[,M...]] [--link-runtime]
+           [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.icns] [--splash FILE]
+           [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force]
+           [--startup-cache [--training-arg ARG]... [--training-timeout SECONDS]]
+
+Assembles DIR/NAME.app: the launcher as Contents/MacOS/NAME, Contents/Info.plist,
+Contents/PkgInfo, the configuration Contents/app/NAME.cfg with the application's files beside
+it, and a Java runtime in Contents/runtime/Contents/Home. The bundle is built beside DIR/NAME.app
+and renamed into place at the end: an error leaves nothing behind. Progress goes to standard
+error, the bundle's path to standard output.
+
+Application:
+  --name NAME            the application's name: NAME.app, Contents/MacOS/NAME, NAME.cfg
+  --dest DIR             the existing directory that receives NAME.app
+  --main-class CLASS     the main class, found on the class path
+  --main-jar JAR         the main jar, started with -jar; its manifest names the main class.
+                         With it, --input files are copied beside it for the manifest's
+                         Class-Path and are not put on the class path
+  --main-module MOD[/CLASS]  the main module (on --module-path), and its main class unless
+                         the module names one
+  --input FILE_OR_DIR    a jar or class directory, copied into Contents/app and put on the
+                         class path; a directory of jars (no classes at its top) puts each of
+                         its jars on the class path, in name order
+  --module-path FILE_OR_DIR  a modular jar or a directory of modules, copied into Contents/app;
+                         all of them make one module path
+  --java-option OPT      one JVM option, for example -Xmx512m or -Dkey=value; $APPDIR is the
+                         bundle's Contents/app
+  --arg ARG              one default argument, used when the application gets none
+  --splash FILE          a splash screen image, copied into Contents/app
+
+Runtime:
+  --runtime JAVA_HOME    the JDK to take the runtime from; default JAVA_HOME, else the JDK of
+                         javac on PATH (macOS: else /usr/libexec/java_home). A runtime without
+                         bin/jlink is copied as it is
+  --add-modules M[,M...] modules to add to those that jdeps finds (for example ones the
+                         application loads by reflection or as services)
+  --link-runtime         no copy: link to the installed JDK. Quick, for
+                         development; the bundle then runs only where that JDK is
+
+Bundle:
+  --identifier ID        CFBundleIdentifier (default app.ostrel.NAME)
+  --version X[.Y[.Z]]    the version in Info.plist and the configuration (default 1.0)
+  --icon FILE.icns       the icon, as Contents/Resources/NAME.icns
+  --launcher FILE        the launcher executable (default: ostrel-launcher beside ostrel)
+  --sign IDENTITY        macOS: sign the native code of the runtime and the application, the
+                         launcher and the bundle with codesign, hardened runtime and a
+                         secure timestamp
+  --entitlements FILE    the launcher's and bundle's entitlements (default: what the JVM needs,
+                         allow-jit and allow-unsigned-executable-memory)
+  --force                replace an existing NAME.app
+
+Start-up cache:
+  --startup-cache        run the application once (a training run, before signing) and keep
+                         what the runtime learns as a cache that later starts load:
+                         Contents/app/NAME.aot (runtime release 25 and later) or NAME.jsa
+                         (20-24), with Contents/app/NAME.aot.sha256 (.jsa.sha256), the
+                         SHA-256 of the runtime's release file and of every jar and class it
+                         was made from. The application sees -Dostrel.training=true and may
+                         exit early. A training run that fails, exits non-zero, times out or
+                         writes no cache fails the bundle, with its output
+  --training-arg ARG     one argument of the training run
+  --training-timeout SECONDS  the training run is killed after this (default 120)
+
+Exit status: 0 built, 1 a step failed, 2 wrong usage.
+)";
+}
+
+} // namespace tool

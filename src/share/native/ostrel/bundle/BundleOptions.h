@@ -1,0 +1,57 @@
+#ifndef OSTREL_BUNDLEOPTIONS_H
+#define OSTREL_BUNDLEOPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+
+namespace tool {
+
+/// What `ostrel bundle` was asked to build, as given on its command line. Paths are as given
+/// (relative to the working directory); parse() has checked their form, not the files.
+struct BundleOptions {
+    std::string name;
+    std::string dest;
+    std::string mainClass;
+    std::string mainJar;
+    std::string mainModule; ///< MOD or MOD/CLASS
+    std::vector<std::string> inputs;
+    std::vector<std::string> modulePath;
+    std::vector<std::string> javaOptions;
+    std::vector<std::string> arguments;
+    std::string runtime;
+    std::vector<std::string> addModules; ///< one module a value, commas split
+    bool linkRuntime = false;
+    std::string identifier; ///< empty: derived from name
+    std::string version = "1.0";
+    std::string icon;
+    std::string splash;
+    std::string launcher; ///< empty: ostrel-launcher beside the running tool
+    std::string sign;
+    std::string entitlements;
+    bool force = false;
+    /// A training run makes a start-up cache (startupCache), with these arguments and limit.
+    bool startupCache = false;
+    std::vector<std::string> trainingArguments;
+    int trainingTimeout = 120; ///< seconds
+    bool help = false;
+
+    /// Parses the arguments after `ostrel bundle`. Throws UsageError, naming the option and
+    /// the fix, for anything that cannot be built whatever the files hold: an unknown option, a
+    /// missing value, an empty value of an option given once, no main or two that exclude each
+    /// other, a value with a line break, an identifier or version of the wrong form. With --help
+    /// among the options (not as a value) only help is set.
+    static BundleOptions parse(const Arguments& args);
+};
+
+/// `ostrel bundle --help`.
+std::string bundleHelp();
+
+/// The identifier derived from a name: "app.ostrel." and the name with every character outside
+/// A-Za-z0-9.- replaced by '-'.
+std::string defaultIdentifier(const std::string& name);
+
+} // namespace tool
+
+#endif

@@ -1,0 +1,266 @@
+#include "cache/StartupCache.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "BundleLayout.h"
+#include "cache/CacheRecord.h"
+#include "cli/FileText.h"
+#include "cli/Process.h"
+#include "config/CfgText.h"
+#include "runtime/JavaRuntime.h"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+
+namespace startupCache {
+
+namespace {
+
+using BundleLayout::runtimeHome;
+/// The runtime's default class-data archive, which a dynamic archive is made on top of.
+constexpr const char* defaultArchive = "lib/server/classes.jsa";
+
+void removeIfThere(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+/// The output of a run for a message: standard output, then standard error, without the last
+/// line break; "(no output)" when there is none.
+std::string outputOf(const ProcessResult& result) {
+    std::string output = result.out;
+    if (!output.empty() && output.back() != '\n' && !result.err.empty()) {
+        output += '\n';
+    }
+    output += result.err;
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    return output.empty() ? "(no output)" : output;
+}
+
+fs::path damagedCopyOf(const fs::path& archive) {
+    return archive.string() + ".damaged";
+}
+
+/// The option that names an archive of the runtime (relative to its home) as the base of the
+/// dynamic archive file in Contents/app.
+std::string baseAndTop(const std::string& archive, const std::string& file) {
+    return "-XX:SharedArchiveFile=$ROOTDIR/" + std::string(runtimeHome) + "/" + archive +
+           ":$APPDIR/" + file;
+}
+
+/// The runtime's archive that the training run's log says it opened first: its path relative
+/// to home when it lies in lib/server there, else "". The runtime picks the archive from the
+/// options (classes_nocoops.jsa for a heap above 32 GB or ZGC), and a dynamic archive fits
+/// only the base it was made on.
+std::string baseArchiveOf(const std::string& log, const fs::path& home) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string::size_type opened = line.find("Opened ");
+        const std::string::size_type slash = line.find('/', opened);
+        if (opened == std::string::npos || slash == std::string::npos) {
+            continue;
+        }
+        std::string path = line.substr(slash);
+        while (!path.empty() && (path.back() == '.' || path.back() == '\r')) {
+            path.pop_back();
+        }
+        const fs::path archive = fs::path(path).lexically_normal();
+        if (archive.parent_path() == (home / "lib/server").lexically_normal()) {
+            return "lib/server/" + archive.filename().string();
+        }
+        return "";
+    }
+    return "";
+}
+
+/// Where a runtime that crashes on a damaged copy writes its report, else the working directory.
+fs::path crashReportOf(const fs::path& archive) {
+    return archive.string() + ".crash";
+}
+
+/// Throws unless the runtime at home starts as if there were no dynamic archive when the
+/// archive is cut short, has its header overwritten or is missing. Release 17, for one, stops
+/// with an error for the second and crashes with a bus error for the first, as it maps the
+/// archive before it checks its size: a configuration that names such an archive can make a
+/// start fail.
+void checkDamageIsIgnored(const fs::path& home, const std::string& base, const fs::path& archive) {
+    const fs::path java = home / "bin/java";
+    if (findProgram(java.string(), "").empty()) {
+        throw std::runtime_error("cannot check how the runtime takes a damaged class-data "
+                                 "archive: it has no bin/java");
+    }
+    const std::string good = fileText::read(archive.string());
+    const std::size_t header = std::min<std::size_t>(4096, good.size());
+    const struct {
+        const char* damage;
+        std::string bytes;
+    } copies[] = {
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"with its header overwritten", std::string(header, 'x') + good.substr(header)},
+        {"missing", ""},
+    };
+    const fs::path copy = damagedCopyOf(archive);
+    const fs::path crashReport = crashReportOf(archive);
+    for (const auto& damaged : copies) {
+        removeIfThere(copy);
+        if (!damaged.bytes.empty()) {
+            fileText::write(copy.string(), damaged.bytes);
+        }
+        const ProcessResult result =
+            Process(java.string())
+                .unsetEnv("JAVA_TOOL_OPTIONS")
+                .unsetEnv("_JAVA_OPTIONS")
+                .unsetEnv("JDK_JAVA_OPTIONS")
+                .args({"-XX:SharedArchiveFile=" + (home / base).string() + ":" + copy.string(),
+                       "-Xlog:cds*=off", "-XX:ErrorFile=" + crashReport.string(),
+                       "-XX:-CreateCoredumpOnCrash", "-version"})
+                .timeout(60)
+                .run();
+        removeIfThere(copy);
+        removeIfThere(crashReport);
+        if (!result.succeeded() || !result.out.empty()) {
+            throw std::runtime_error(
+                "no start-up cache made: with a copy of its class-data archive " +
+                std::string(damaged.damage) + ", this runtime does not start normally (" +
+                (result.succeeded() ? "it prints on standard output" : result.status()) +
+                "), and a damaged cache must never stop a start; runtime release 25 and "
+                "later make a cache that they can do without");
+        }
+    }
+}
+
+} // namespace
+
+Plan plan(int feature, const std::string& name) {
+    if (feature >= 25) {
+        const std::string file = name + ".aot";
+        // When the cache cannot be used the runtime says so on standard output under the tags
+        // aot and cds (both, depending on the failure); off, it starts without it in silence.
+        return {Kind::AotCache,
+                file,
+                {"-XX:AOTCacheOutput=$APPDIR/" + file, "-Dostrel.training=true"},
+                {"-XX:AOTCache=$APPDIR/" + file, "-Xlog:aot*=off,cds*=off"}};
+    }
+    if (feature >= 20) {
+        const std::string file = name + ".jsa";
+        // Naming the default archive as the base keeps it in use when the top archive is
+        // missing or rejected: with the top archive alone, a missing file takes the default
+        // archive away too, and the start is slower than with no option at all.
+        return {Kind::DynamicArchive,
+                file,
+                {"-XX:ArchiveClassesAtExit=$APPDIR/" + file, "-Dostrel.training=true",
+                 "-Xlog:cds=info:file=$APPDIR/" + file + ".log"},
+                {baseAndTop(defaultArchive, file), "-Xlog:cds*=off"}};
+    }
+    if (feature >= 13) {
+        throw std::runtime_error(
+            "runtime release " + std::to_string(feature) +
+            " matches a class-data archive by the bundle's absolute path, and the bundle is "
+            "built beside its destination: an archive made there would fit nowhere; a start-up "
+            "cache needs runtime release 20 or later");
+    }
+    const std::string runtime = feature > 0 ? "runtime release " + std::to_string(feature)
+                                            : std::string("a runtime of unknown release");
+    throw std::runtime_error(runtime +
+                             " cannot make a start-up cache: that needs release 20 or later");
+}
+
+void make(const std::string& bundleRoot, const std::string& name, const Training& training,
+          std::ostream& err) {
+    const std::string release = bundleRoot + "/" + runtimeHome + "/release";
+    make(plan(featureRelease(fileText::read(release)), name), bundleRoot, name, training, err);
+}
+
+void make(const Plan& cache, const std::string& bundleRoot, const std::string& name,
+          const Training& training, std::ostream& err) {
+    const fs::path root = fs::absolute(bundleRoot).lexically_normal();
+    const fs::path home = root / runtimeHome;
+    const fs::path app = root / BundleLayout::appDir;
+    if (cache.kind == Kind::DynamicArchive && !fs::is_regular_file(home / defaultArchive)) {
+        throw std::runtime_error("the runtime has no default class-data archive (" +
+                                 std::string(defaultArchive) +
+                                 "), which a dynamic archive is made on top of");
+    }
+
+    const fs::path cacheFile = app / cache.fileName;
+    const fs::path recordFile = app / cacheRecord::recordFileName(cache.fileName);
+    // What the runtime leaves beside an ahead-of-time cache while it makes it.
+    const fs::path leftover = app / (cache.fileName + ".config");
+    // Where the training run of a dynamic archive logs which base archive it uses.
+    const fs::path log = app / (cache.fileName + ".log");
+    // The bundle is new: a file of one of these names is the application's, not a cache.
+    for (const fs::path& taken : {cacheFile, recordFile, leftover, log, damagedCopyOf(cacheFile),
+                                  crashReportOf(cacheFile)}) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(taken, error))) {
+            throw std::runtime_error("Contents/app/" + taken.filename().string() +
+                                     " is an application file, where the start-up cache "
+                                     "goes: rename it");
+        }
+    }
+
+    const std::string cfg = (app / (name + ".cfg")).string();
+    const std::string original = fileText::read(cfg);
+    fileText::write(cfg, cfgText::insertJavaOptions(original, cache.trainingOptions));
+    Process trainingRun((root / BundleLayout::macosDir / name).string());
+    trainingRun.args(training.args).timeout(training.timeoutSeconds);
+    // The cache is for the starts of the bundle's users, not for the options of this shell.
+    for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
+        trainingRun.unsetEnv(variable);
+    }
+    err << "training the start-up cache: " << trainingRun.commandLine() << "\n";
+    const ProcessResult result = trainingRun.run();
+    fileText::write(cfg, original);
+    removeIfThere(leftover);
+    std::vector<std::string> options = cache.options;
+    std::string base = defaultArchive;
+    if (cache.kind == Kind::DynamicArchive) {
+        std::ifstream in(log);
+        std::ostringstream text;
+        text << in.rdbuf();
+        in.close();
+        removeIfThere(log);
+        const std::string opened = baseArchiveOf(text.str(), home);
+        if (!opened.empty()) {
+            base = opened;
+            options.front() = baseAndTop(base, cache.fileName);
+        }
+    }
+
+    std::error_code sizeError;
+    const auto size = fs::file_size(cacheFile, sizeError);
+    if (!result.succeeded() || sizeError || size == 0) {
+        removeIfThere(cacheFile);
+        const std::string what = !result.succeeded()
+                                     ? "failed: " + result.status()
+                                     : "wrote no cache (" + cacheFile.string() + ")";
+        throw std::runtime_error("the training run " + what + "; its output:\n" + outputOf(result));
+    }
+    if (cache.kind == Kind::DynamicArchive) {
+        try {
+            checkDamageIsIgnored(home, base, cacheFile);
+        } catch (...) {
+            removeIfThere(cacheFile);
+            throw;
+        }
+    }
+    fileText::write(cfg, cfgText::insertJavaOptions(original, options));
+    cacheRecord::write(root.string(), name, cache.fileName);
+    err << "start-up cache Contents/app/" << cache.fileName << ": "
+        << (size + 512 * 1024) / (1024 * 1024) << " MiB, made from what Contents/app/"
+        << recordFile.filename().string() << " records\n";
+}
+
+} // namespace startupCache
+
+} // namespace tool

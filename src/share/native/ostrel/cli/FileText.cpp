@@ -1,0 +1,35 @@
+#include "cli/FileText.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace fileText {
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read '" + path + "'");
+    }
+    // read() marks a failed read (a directory, EIO) on in; in.rdbuf() into a stream would
+    // only mark the stream it writes to, as it marks an empty file.
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::string::size_type>(in.gcount()));
+    }
+    if (in.bad()) {
+        throw std::runtime_error("cannot read '" + path + "'");
+    }
+    return text;
+}
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write '" + path + "'");
+    }
+}
+
+} // namespace fileText

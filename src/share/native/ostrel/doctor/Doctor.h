@@ -1,0 +1,35 @@
+#ifndef OSTREL_DOCTOR_H
+#define OSTREL_DOCTOR_H
+
+#include <string>
+#include <vector>
+
+#include "doctor/Diagnosis.h"
+
+namespace tool {
+
+/// Examines a bundle as its launcher would start it, with the launcher's own code for every
+/// choice: the layout, the parser, macro expansion, runtime and library choice, the JVM command
+/// line and the block handed to JLI_Launch. Changes nothing on disk and starts nothing but,
+/// when asked, the bundle's own bin/java with --dry-run.
+class Doctor {
+public:
+    /// path: NAME.app, the launcher in it, or a link to either. args: what the launcher would
+    /// get after its name.
+    Doctor(std::string path, std::vector<std::string> args);
+
+    /// Also runs the runtime's bin/java with the JVM command line and --dry-run.
+    Doctor& checkJvm(bool on);
+
+    /// Throws UsageError when path does not exist or is no bundle or launcher in one.
+    Diagnosis examine() const;
+
+private:
+    std::string path;
+    std::vector<std::string> args;
+    bool withJvmCheck = false;
+};
+
+} // namespace tool
+
+#endif

@@ -1,0 +1,125 @@
+#include "doctor/DoctorCommand.h"
+
+#include <ostream>
+
+#include "doctor/Diagnosis.h"
+#include "doctor/Doctor.h"
+
+namespace tool {
+
+namespace {
+
+const char* const helpText =
+    "usage: ostrel doctor BUNDLE_OR_LAUNCHER [--json] [--check-jvm] [-- ARG...]\n"
+    "\n"
+    "Says why a bundle will not start, before anybody opens it: examines NAME.app (or the\n"
+    "launcher in it, or a link to either) exactly as the launcher would start it with ARG...,\n"
+    "changes nothing and never starts the application.\n"
+    "\n"
+    "  --json       print one JSON object on standard output instead of the report\n"
+    "  --check-jvm  also run the bundle's own bin/java with the JVM command line and\n"
+    "               --dry-run, which loads the main class without running it\n"
+    "\n"
+    "Exit status: 0 no error found, 1 at least one error, 2 wrong usage or not a bundle.\n";
+
+/// One line of a text that a terminal would otherwise act on: control bytes made visible.
+std::string visible(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char digits[] = "0123456789abcdef";
+            out += c == '\r'   ? std::string("\\r")
+                   : c == '\t' ? std::string("\\t")
+                   : c == '\n' ? std::string("\\n")
+                               : std::string("\\x") + digits[u >> 4] + digits[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void writeReport(const Diagnosis& d, std::ostream& out) {
+    out << "launcher:     " << visible(d.launcher) << "\n"
+        << "bundle root:  " << visible(d.bundleRoot) << "\n"
+        << "config:       " << visible(d.config) << "\n"
+        << "runtime:      " << (d.runtimeDir ? visible(*d.runtimeDir) : "(not known)") << "\n"
+        << "JVM library:  " << (d.jvmLibrary ? visible(*d.jvmLibrary) : "(none found)") << "\n";
+    if (d.libraryPathValue) {
+        out << d.libraryPathName << "=" << visible(*d.libraryPathValue) << "\n";
+    }
+    if (!d.jvmArgs.empty()) {
+        out << "JVM arguments:\n";
+        for (std::size_t i = 0; i != d.jvmArgs.size(); ++i) {
+            out << "  [" << i << "] " << visible(d.jvmArgs[i]) << "\n";
+        }
+    }
+    out << "\n";
+    for (const Finding& f : d.findings) {
+        if (f.line) {
+            out << visible(d.config) << ":" << *f.line << ": ";
+        }
+        // Output quoted from another program keeps its lines, indented under the finding.
+        std::string::size_type begin = 0;
+        for (;;) {
+            const std::string::size_type end = f.message.find('\n', begin);
+            const std::string line = f.message.substr(begin, end - begin);
+            out << (begin == 0 ? std::string(severityName(f.severity)) + ": " : "    ")
+                << visible(line) << "\n";
+            if (end == std::string::npos) {
+                break;
+            }
+            begin = end + 1;
+        }
+    }
+    const std::size_t errors = d.count(Severity::Error);
+    const std::size_t warnings = d.count(Severity::Warning);
+    out << (d.findings.empty() ? "" : "\n") << errors << (errors == 1 ? " error, " : " errors, ")
+        << warnings << (warnings == 1 ? " warning" : " warnings") << "\n";
+}
+
+} // namespace
+
+int doctor(const Arguments& args, Streams& streams) {
+    bool json = false;
+    bool checkJvm = false;
+    std::string path;
+    bool hasPath = false;
+    std::vector<std::string> launcherArgs;
+    for (std::size_t i = 0; i != args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            launcherArgs.assign(args.begin() + i + 1, args.end());
+            break;
+        }
+        if (arg == "--help" || arg == "-h") {
+            streams.out << helpText;
+            return 0;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "--check-jvm") {
+            checkJvm = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw UsageError("unknown option '" + arg + "': see 'ostrel doctor --help'");
+        } else if (hasPath) {
+            throw UsageError("one bundle at a time: '" + arg + "' follows '" + path +
+                             "'; put the launcher's arguments after --");
+        } else {
+            path = arg;
+            hasPath = true;
+        }
+    }
+    if (!hasPath) {
+        throw UsageError("missing BUNDLE_OR_LAUNCHER: see 'ostrel doctor --help'");
+    }
+    const Diagnosis diagnosis = Doctor(path, launcherArgs).checkJvm(checkJvm).examine();
+    if (json) {
+        diagnosis.writeJson(streams.out);
+    } else {
+        writeReport(diagnosis, streams.err);
+    }
+    return diagnosis.hasError() ? 1 : 0;
+}
+
+} // namespace tool

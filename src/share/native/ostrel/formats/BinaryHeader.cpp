@@ -1,0 +1,194 @@
+#include "formats/BinaryHeader.h"
+
+#include <cstdint>
+#include <istream>
+
+namespace tool {
+
+namespace {
+
+/// At most this many bytes from offset; fewer at the end of the file.
+std::string readAt(std::istream& in, std::uint64_t offset, std::size_t length) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(length, '\0');
+    if (!in) {
+        return std::string();
+    }
+    in.read(&bytes[0], static_cast<std::streamsize>(length));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::uint64_t get(const std::string& bytes, std::size_t at, std::size_t size, bool bigEndian) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i != size; ++i) {
+        const std::uint64_t byte = static_cast<unsigned char>(bytes[at + i]);
+        value |= byte << (8 * (bigEndian ? size - 1 - i : i));
+    }
+    return value;
+}
+
+std::string elfMachine(std::uint64_t machine, bool is64) {
+    switch (machine) {
+    case 0x03: return "i386";
+    case 0x08: return "mips";
+    case 0x14: return "ppc";
+    case 0x15: return "ppc64";
+    case 0x28: return "arm";
+    case 0x3E: return "x86-64";
+    case 0xB7: return "arm64";
+    case 0xF3: return is64 ? "riscv64" : "riscv32";
+    default: return "ELF machine " + std::to_string(machine);
+    }
+}
+
+const std::uint32_t cpuArch64 = 0x01000000;
+
+std::string machCpu(std::uint32_t type, std::uint32_t subtype) {
+    switch (type) {
+    case 7: return "i386";
+    case 7 | cpuArch64: return "x86-64";
+    case 12: return "arm";
+    case 12 | cpuArch64: return (subtype & 0xFF) == 2 ? "arm64e" : "arm64";
+    case 12 | 0x02000000: return "arm64_32";
+    case 18: return "ppc";
+    case 18 | cpuArch64: return "ppc64";
+    default: return "Mach-O CPU type " + std::to_string(type);
+    }
+}
+
+BinaryHeader::Kind machKind(std::uint64_t fileType) {
+    switch (fileType) {
+    case 2: return BinaryHeader::Kind::Executable;
+    case 6: return BinaryHeader::Kind::SharedLibrary;
+    default: return BinaryHeader::Kind::Other;
+    }
+}
+
+/// A thin Mach-O header at the start of bytes, or false.
+bool readMachO(const std::string& bytes, BinaryHeader::Slice& slice) {
+    if (bytes.size() < 16) {
+        return false;
+    }
+    const std::uint64_t little = get(bytes, 0, 4, false);
+    bool bigEndian;
+    if (little == 0xFEEDFACE || little == 0xFEEDFACF) {
+        bigEndian = false;
+    } else if (little == 0xCEFAEDFE || little == 0xCFFAEDFE) {
+        bigEndian = true;
+    } else {
+        return false;
+    }
+    slice.architecture = machCpu(static_cast<std::uint32_t>(get(bytes, 4, 4, bigEndian)),
+                                 static_cast<std::uint32_t>(get(bytes, 8, 4, bigEndian)));
+    slice.kind = machKind(get(bytes, 12, 4, bigEndian));
+    return true;
+}
+
+const char* kindName(BinaryHeader::Format format, BinaryHeader::Kind kind) {
+    switch (kind) {
+    case BinaryHeader::Kind::Executable: return "executable";
+    case BinaryHeader::Kind::SharedLibrary:
+        return format == BinaryHeader::Format::Elf ? "shared library" : "dynamic library";
+    default: return "file";
+    }
+}
+
+} // namespace
+
+const BinaryHeader::Slice* BinaryHeader::find(const std::string& architecture) const {
+    for (const Slice& slice : slices) {
+        if (slice.architecture == architecture) {
+            return &slice;
+        }
+    }
+    return nullptr;
+}
+
+std::string BinaryHeader::architectures() const {
+    std::string text;
+    for (const Slice& slice : slices) {
+        text += (text.empty() ? "" : ", ") + slice.architecture;
+    }
+    return text;
+}
+
+std::string BinaryHeader::describe() const {
+    switch (format) {
+    case Format::Elf:
+    case Format::MachO: {
+        const Slice& slice = slices.front();
+        const std::string kind = kindName(format, slice.kind);
+        return (format == Format::Elf ? "an ELF " : "a Mach-O ") + kind + " for " +
+               slice.architecture;
+    }
+    case Format::UniversalMachO: {
+        std::string text = "a universal Mach-O file for ";
+        for (std::size_t i = 0; i != slices.size(); ++i) {
+            text += (i ? ", " : "") + slices[i].architecture + " (" +
+                    kindName(format, slices[i].kind) + ")";
+        }
+        return slices.empty() ? "a universal Mach-O file without architectures" : text;
+    }
+    default: return "neither an ELF nor a Mach-O file";
+    }
+}
+
+BinaryHeader readBinaryHeader(std::istream& in) {
+    BinaryHeader header;
+    const std::string start = readAt(in, 0, 64);
+    if (start.size() >= 20 && start.compare(0, 4,
+                                            "\x7F"
+                                            "ELF") == 0) {
+        const bool is64 = start[4] == 2;
+        const bool bigEndian = start[5] == 2;
+        BinaryHeader::Slice slice;
+        slice.architecture = elfMachine(get(start, 18, 2, bigEndian), is64);
+        const std::uint64_t type = get(start, 16, 2, bigEndian);
+        slice.kind = type == 3   ? BinaryHeader::Kind::SharedLibrary
+                     : type == 2 ? BinaryHeader::Kind::Executable
+                                 : BinaryHeader::Kind::Other;
+        header.format = BinaryHeader::Format::Elf;
+        header.slices.push_back(slice);
+        return header;
+    }
+    BinaryHeader::Slice thin;
+    if (readMachO(start, thin)) {
+        header.format = BinaryHeader::Format::MachO;
+        header.slices.push_back(thin);
+        return header;
+    }
+    if (start.size() < 8) {
+        return header;
+    }
+    const std::uint64_t magic = get(start, 0, 4, true);
+    const std::uint64_t count = get(start, 4, 4, true);
+    // A Java class file starts with the same magic; its next word, the class file version, is
+    // 45 or more, while universal files hold a handful of architectures.
+    if ((magic != 0xCAFEBABE && magic != 0xCAFEBABF) || count >= 45) {
+        return header;
+    }
+    const bool wide = magic == 0xCAFEBABF;
+    const std::size_t entrySize = wide ? 32 : 20;
+    const std::string table = readAt(in, 8, entrySize * count);
+    if (table.size() != entrySize * count) {
+        return header;
+    }
+    header.format = BinaryHeader::Format::UniversalMachO;
+    for (std::size_t i = 0; i != count; ++i) {
+        const std::size_t at = i * entrySize;
+        BinaryHeader::Slice slice;
+        slice.architecture = machCpu(static_cast<std::uint32_t>(get(table, at, 4, true)),
+                                     static_cast<std::uint32_t>(get(table, at + 4, 4, true)));
+        const std::uint64_t offset = get(table, at + 8, wide ? 8 : 4, true);
+        BinaryHeader::Slice inner;
+        if (readMachO(readAt(in, offset, 16), inner)) {
+            slice.kind = inner.kind;
+        }
+        header.slices.push_back(slice);
+    }
+    return header;
+}
+
+} // namespace tool

@@ -1,0 +1,46 @@
+#ifndef OSTREL_BINARYHEADER_H
+#define OSTREL_BINARYHEADER_H
+
+// formats/: readers and writers of the files that a bundle holds, shared by every command: the
+// headers of executables and libraries (BinaryHeader), Info.plist (InfoPlist) and SHA-256 digests
+// (Sha256, from the system's cryptographic library). They know nothing of the command line and
+// may use cli/ only.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+/// What the header of an executable file says: its format and, for each architecture it holds
+/// code for, the architecture's name and the kind of file. Parsed from bytes alone, so that
+/// Mach-O files are read on any system, and ELF files on macOS.
+struct BinaryHeader {
+    enum class Format { Unknown, Elf, MachO, UniversalMachO };
+    enum class Kind { Other, Executable, SharedLibrary };
+
+    struct Slice {
+        std::string architecture; ///< "x86-64", "arm64", "arm64e", "i386", ...
+        Kind kind = Kind::Other;
+    };
+
+    Format format = Format::Unknown;
+    /// One for ELF and a thin Mach-O file, one per architecture of a universal one.
+    std::vector<Slice> slices;
+
+    /// The slice for architecture, or null.
+    const Slice* find(const std::string& architecture) const;
+    /// "x86-64" or "x86-64, arm64".
+    std::string architectures() const;
+    /// "an ELF shared library for x86-64", "a universal Mach-O file for x86-64 (dynamic
+    /// library), arm64 (executable)", "neither an ELF nor a Mach-O file".
+    std::string describe() const;
+};
+
+/// Reads the header of the file that in is open on (binary mode). A file too short or not
+/// recognised gives Format::Unknown; never throws for the file's content.
+BinaryHeader readBinaryHeader(std::istream& in);
+
+} // namespace tool
+
+#endif

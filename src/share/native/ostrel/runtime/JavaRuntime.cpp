@@ -1,0 +1,250 @@
+#include "runtime/JavaRuntime.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "cli/Command.h"
+#include "cli/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+
+namespace {
+
+const char* const libraryPaths[] = {"lib/libjli.so", "lib/libjli.dylib",
+                                    "Contents/Home/lib/libjli.dylib"};
+
+std::string readText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+/// A JDK tool's run, untouched by the options variables that the JVM reads from the
+/// environment of whoever calls ostrel.
+Process jdkTool(const JavaRuntime& jdk, const std::string& name) {
+    Process process(jdk.tool(name));
+    process.argv0(name).timeout(600);
+    for (const char* variable :
+         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
+        process.unsetEnv(variable);
+    }
+    return process;
+}
+
+std::vector<std::string> splitModules(const std::string& text) {
+    std::vector<std::string> modules;
+    std::string module;
+    for (char c : text) {
+        if (c == ',' || c == '\n' || c == '\r' || c == ' ') {
+            if (!module.empty()) {
+                modules.push_back(module);
+            }
+            module.clear();
+        } else {
+            module += c;
+        }
+    }
+    if (!module.empty()) {
+        modules.push_back(module);
+    }
+    return modules;
+}
+
+std::optional<JavaRuntime> fromEnvironment(const char* variable, const std::string& what) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) {
+        return std::nullopt;
+    }
+    std::optional<JavaRuntime> runtime = findRuntimeIn(value);
+    if (!runtime) {
+        throw UsageError(what + " '" + value + "' holds no Java runtime: looked for " +
+                         runtimeLibraryCandidates + " (give --runtime JAVA_HOME)");
+    }
+    return runtime;
+}
+
+} // namespace
+
+const char* const runtimeLibraryCandidates =
+    "lib/libjli.so, lib/libjli.dylib and Contents/Home/lib/libjli.dylib";
+
+bool JavaRuntime::hasTool(const std::string& name) const {
+    return !findProgram(tool(name), "").empty();
+}
+
+int featureRelease(const std::string& releaseText, std::string* version) {
+    std::istringstream lines(releaseText);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string key = "JAVA_VERSION=";
+        if (line.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) {
+            value.pop_back();
+        }
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (version) {
+            *version = value;
+        }
+        std::string digits = value.compare(0, 2, "1.") == 0 ? value.substr(2) : value;
+        int feature = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9' || feature > 10000) {
+                break;
+            }
+            feature = feature * 10 + (c - '0');
+        }
+        return feature;
+    }
+    return 0;
+}
+
+std::optional<JavaRuntime> findRuntimeIn(const std::string& dir) {
+    std::error_code error;
+    if (dir.empty() || !fs::is_directory(dir, error)) {
+        return std::nullopt;
+    }
+    for (const char* candidate : libraryPaths) {
+        const fs::path library = fs::path(dir) / candidate;
+        if (fs::is_regular_file(library, error)) {
+            JavaRuntime runtime;
+            const fs::path home = fs::canonical(library, error).parent_path().parent_path();
+            if (error) {
+                return std::nullopt;
+            }
+            runtime.home = home.string();
+            runtime.library = fs::canonical(library).string();
+            runtime.feature = featureRelease(readText(runtime.home + "/release"), &runtime.version);
+            return runtime;
+        }
+    }
+    return std::nullopt;
+}
+
+JavaRuntime locateJdk(const std::string& runtimeOption) {
+    if (!runtimeOption.empty()) {
+        std::optional<JavaRuntime> runtime = findRuntimeIn(runtimeOption);
+        if (!runtime) {
+            throw UsageError("--runtime '" + runtimeOption +
+                             "' holds no Java runtime: looked for " + runtimeLibraryCandidates);
+        }
+        return *runtime;
+    }
+    if (std::optional<JavaRuntime> runtime = fromEnvironment("JAVA_HOME", "JAVA_HOME")) {
+        return *runtime;
+    }
+    const char* path = std::getenv("PATH");
+    const std::string javac = findProgram("javac", path ? path : "");
+    if (!javac.empty()) {
+        std::error_code error;
+        const fs::path real = fs::canonical(javac, error);
+        if (!error) {
+            if (std::optional<JavaRuntime> runtime =
+                    findRuntimeIn(real.parent_path().parent_path().string())) {
+                return *runtime;
+            }
+        }
+    }
+    // macOS names its JDKs with this tool; elsewhere it is not there.
+    const std::string javaHome = "/usr/libexec/java_home";
+    if (!findProgram(javaHome, "").empty()) {
+        ProcessResult result = Process(javaHome).timeout(30).run();
+        std::string home = result.out;
+        while (!home.empty() && home.back() == '\n') {
+            home.pop_back();
+        }
+        if (result.succeeded()) {
+            if (std::optional<JavaRuntime> runtime = findRuntimeIn(home)) {
+                return *runtime;
+            }
+        }
+    }
+    throw UsageError("no JDK found: give --runtime JAVA_HOME, set JAVA_HOME or put javac on PATH");
+}
+
+std::vector<std::string> classPathModules(const JavaRuntime& jdk,
+                                          const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return {};
+    }
+    Process jdeps = jdkTool(jdk, "jdeps");
+    jdeps.args({"--print-module-deps", "--ignore-missing-deps"});
+    if (jdk.feature >= 9) {
+        jdeps.arg("--multi-release").arg(std::to_string(jdk.feature));
+    }
+    for (const std::string& path : paths) {
+        // Relative, a path that begins with '-' would be read as an option.
+        jdeps.arg(path.compare(0, 1, "-") == 0 ? "./" + path : path);
+    }
+    return splitModules(jdeps.runChecked().out);
+}
+
+std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution) {
+    std::set<std::string> modules;
+    std::istringstream lines(resolution);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> word{std::istream_iterator<std::string>(words),
+                                      std::istream_iterator<std::string>()};
+        // "root M LOCATION" and "A requires M LOCATION"; services bound are not linked.
+        std::string module;
+        std::string location;
+        if (word.size() == 3 && word[0] == "root") {
+            module = word[1];
+            location = word[2];
+        } else if (word.size() == 4 && word[1] == "requires") {
+            module = word[2];
+            location = word[3];
+        }
+        if (location.compare(0, 5, "jrt:/") == 0) {
+            modules.insert(module);
+        }
+    }
+    return std::vector<std::string>(modules.begin(), modules.end());
+}
+
+std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
+                                                const std::string& modulePath,
+                                                const std::string& mainModule) {
+    const std::string module = mainModule.substr(0, mainModule.find('/'));
+    // Limited to what the module reads, the resolution shows exactly what it needs.
+    Process java = jdkTool(jdk, "java");
+    if (!modulePath.empty()) {
+        java.args({"--module-path", modulePath});
+    }
+    java.arg("--limit-modules").arg(module).arg("--add-modules").arg(module);
+    java.arg("--show-module-resolution").arg("-version");
+    return runtimeModulesOfResolution(java.runChecked().out);
+}
+
+std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
+                                        const std::vector<std::string>& modules,
+                                        const std::string& output) {
+    std::string list;
+    for (const std::string& module : modules) {
+        list += (list.empty() ? "" : ",") + module;
+    }
+    std::vector<std::string> arguments = {"--add-modules", list, "--strip-debug",
+                                          "--no-header-files", "--no-man-pages"};
+    // The runtime's own class-data archive: without it a reduced runtime starts slower than
+    // the JDK it came from.
+    if (jdk.feature >= 17) {
+        arguments.push_back("--generate-cds-archive");
+    }
+    arguments.push_back("--output");
+    arguments.push_back(output);
+    return arguments;
+}
+
+} // namespace tool

@@ -1,0 +1,63 @@
+#ifndef OSTREL_JAVARUNTIME_H
+#define OSTREL_JAVARUNTIME_H
+
+// runtime/: the Java runtimes and JDKs on this machine, how they are found and what their release
+// is. It may use cli/ (the process runner, usage errors); no command folder is included from here.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+/// A Java runtime or JDK on this machine.
+struct JavaRuntime {
+    std::string home;    ///< absolute, links resolved: the directory with lib/ and release
+    std::string library; ///< its launcher library, lib/libjli.so or lib/libjli.dylib
+    std::string version; ///< JAVA_VERSION of its release file; empty without one
+    int feature = 0;     ///< the feature release number of version (17 for 17.0.15); 0: unknown
+
+    bool hasTool(const std::string& name) const; ///< bin/NAME is an executable file
+    std::string tool(const std::string& name) const { return home + "/bin/" + name; }
+};
+
+/// What a runtime directory is searched for, in order, for messages.
+extern const char* const runtimeLibraryCandidates;
+
+/// The runtime in dir (a Java home, or a macOS bundle with Contents/Home), or nothing when none
+/// of the launcher library candidates is there.
+std::optional<JavaRuntime> findRuntimeIn(const std::string& dir);
+
+/// The feature release number of a release file's JAVA_VERSION ("17.0.15" gives 17, "1.8.0_402"
+/// gives 8); 0 when the text has none.
+int featureRelease(const std::string& releaseText, std::string* version = nullptr);
+
+/// Where the runtime comes from: --runtime DIR when given, else JAVA_HOME, else the JDK of javac
+/// on PATH, else what javaHomeTool (macOS's java_home, when it exists) names. Throws UsageError
+/// naming the place that holds no runtime, or saying how to give one when there is none.
+JavaRuntime locateJdk(const std::string& runtimeOption);
+
+/// The modules that JDK modules-to-link must include for jars and class directories, as jdeps
+/// --print-module-deps finds them; none for no paths. Throws std::runtime_error when jdeps fails.
+std::vector<std::string> classPathModules(const JavaRuntime& jdk,
+                                          const std::vector<std::string>& paths);
+
+/// The runtime's modules that a modular application needs: what mainModule requires, directly
+/// or through other modules of modulePath (':'-joined), as the JDK's module system resolves it.
+/// Throws std::runtime_error when the module does not resolve.
+std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
+                                                const std::string& modulePath,
+                                                const std::string& mainModule);
+
+/// The JDK modules that `java --show-module-resolution` output shows the application modules
+/// (those read from a file: location) reaching by requires from their roots.
+std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution);
+
+/// The jlink command line's options for a reduced runtime of these modules at output.
+std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
+                                        const std::vector<std::string>& modules,
+                                        const std::string& output);
+
+} // namespace tool
+
+#endif

@@ -1,0 +1,258 @@
+// `ostrel bundle` with real JDKs: bundles whose reduced runtimes start the application, with no
+// JDK on PATH, after a move and through a link. Each test runs with the default JDK and again
+// with a JDK 25 when one is installed beside it; without a JDK they are skipped. Tests that are
+// not about the runtime share one reduced runtime per JDK, linked once into the build tree.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "Jdk.h"
+#include "TestSupport.h"
+#include "runtime/JavaRuntime.h"
+
+namespace fs = std::filesystem;
+
+using testing_support::ChildProcess;
+using testing_support::ProcessResult;
+using testing_support::TempDir;
+using testing_support::describe;
+using testing_support::jvmProcess;
+using testing_support::lines;
+using testing_support::makeDirs;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct Jdk {
+    std::string home;
+    int feature = 0;
+};
+
+/// A reduced runtime of java.base made by this JDK's jlink as `ostrel bundle` makes one, built
+/// once into the build tree; later runs and parallel tests find it there.
+std::string sharedRuntime(const Jdk& jdk) {
+    const std::string cache = std::string(OSTREL_TEST_BINARY_DIR) + "/runtime-cache/" +
+                              std::to_string(jdk.feature) + "-" +
+                              std::to_string(std::hash<std::string>()(jdk.home));
+    if (fs::exists(cache + "/release")) {
+        return cache;
+    }
+    makeDirs(fs::path(cache).parent_path().string());
+    const std::string partial = cache + ".partial-" + std::to_string(::getpid());
+    fs::remove_all(partial);
+    tool::JavaRuntime runtime;
+    runtime.home = jdk.home;
+    runtime.feature = jdk.feature;
+    Strings argv = {"jlink"};
+    for (const std::string& argument : tool::jlinkArguments(runtime, {"java.base"}, partial)) {
+        argv.push_back(argument);
+    }
+    const ProcessResult linked = jvmProcess(ChildProcess(jdk.home + "/bin/jlink").args(argv)).run();
+    if (linked.exitStatus != 0) {
+        ADD_FAILURE() << describe(linked);
+        return "";
+    }
+    std::error_code error;
+    fs::rename(partial, cache, error);
+    fs::remove_all(partial, error); // another test's rename came first
+    return cache;
+}
+
+class BundleJdk : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        jdk.home = GetParam() == 0 ? testing_support::findJdk()
+                                   : testing_support::findJdk(GetParam());
+        jdk.feature = testing_support::jdkFeatureRelease(jdk.home);
+        if (jdk.home.empty()) {
+            GTEST_SKIP() << (GetParam() == 0 ? std::string("no JDK found: set JAVA_HOME or put "
+                                                           "javac on PATH")
+                                             : "no JDK " + std::to_string(GetParam()) +
+                                                   " installed beside the default one");
+        }
+        makeDirs(tmp / "out");
+        makeDirs(tmp / "work");
+        makeDirs(tmp / "nojdk");
+    }
+
+    void run(const std::string& tool, Strings argv, const std::string& dir = "") const {
+        argv.insert(argv.begin(), tool);
+        const ProcessResult result = jvmProcess(ChildProcess(jdk.home + "/bin/" + tool).args(argv))
+                                         .cwd(dir.empty() ? tmp.path() : dir)
+                                         .run();
+        ASSERT_EQ(0, result.exitStatus) << describe(result);
+    }
+
+    /// Compiles sources (file name, text) into tmp/<classes>.
+    void compile(const std::string& classes,
+                 const std::vector<std::pair<std::string, std::string>>& sources,
+                 Strings options = {}) const {
+        Strings argv = {"-d", tmp / classes};
+        argv.insert(argv.end(), options.begin(), options.end());
+        for (const auto& source : sources) {
+            writeFile(tmp / ("src/" + source.first), source.second);
+            argv.push_back(tmp / ("src/" + source.first));
+        }
+        run("javac", argv);
+    }
+
+    /// Runs the built ostrel bundle for Hello.app into tmp/out; the bundle's path, or "" after
+    /// a failure it has reported.
+    std::string bundle(const Strings& options) const {
+        Strings argv = {OSTREL_TOOL, "bundle", "--name", "Hello", "--dest", tmp / "out"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const ProcessResult made = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
+        EXPECT_EQ(0, made.exitStatus) << describe(made);
+        EXPECT_EQ(tmp / "out/Hello.app\n", made.out);
+        return made.exitStatus == 0 ? tmp / "out/Hello.app" : "";
+    }
+
+    /// Starts a launcher with no JDK on PATH and no JAVA_HOME: only the bundle's runtime.
+    ProcessResult launch(const std::string& launcher, const Strings& arguments) const {
+        Strings argv = {launcher};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return jvmProcess(ChildProcess(launcher).args(argv))
+            .env("PATH", tmp / "nojdk")
+            .unsetEnv("JAVA_HOME")
+            .cwd(tmp / "work")
+            .run();
+    }
+
+    TempDir tmp;
+    Jdk jdk;
+};
+
+} // namespace
+
+TEST_P(BundleJdk, SampleApplicationWithAReducedRuntimeRunsAnywhere) {
+    compile("classes", {{"Hello.java", readFile(OSTREL_HELLO_JAVA)}});
+    run("jar", {"--create", "--file", tmp / "hello.jar", "-C", tmp / "classes", "."});
+    const std::string app =
+        bundle({"--runtime", jdk.home, "--input", tmp / "hello.jar", "--main-class", "Hello",
+                "--java-option", "-Dhello.greeting=Hello there", "--arg", "default argument"});
+    ASSERT_FALSE(app.empty());
+    const std::string home = app + "/Contents/runtime/Contents/Home";
+    EXPECT_NE(std::string::npos, readFile(home + "/release").find("MODULES=\"java.base\""));
+    EXPECT_TRUE(fs::is_regular_file(home + "/lib/server/classes.jsa"))
+        << "the runtime's own class-data archive";
+
+    // Moved away from where it was built, and started through a relative link from elsewhere.
+    makeDirs(tmp / "moved");
+    fs::rename(app, tmp / "moved/Hello.app");
+    const std::string moved = fs::canonical(tmp / "moved/Hello.app").string();
+    makeDirs(tmp / "links");
+    fs::create_symlink("../moved/Hello.app/Contents/MacOS/Hello", tmp / "links/Hello");
+    for (const std::string& launcher : {moved + "/Contents/MacOS/Hello", tmp / "links/Hello"}) {
+        SCOPED_TRACE(launcher);
+        const ProcessResult result = launch(launcher, {"one", "two words"});
+        ASSERT_EQ(0, result.exitStatus) << describe(result);
+        EXPECT_EQ("", result.err);
+        const Strings printed = lines(result.out);
+        ASSERT_EQ(9u, printed.size()) << result.out;
+        EXPECT_EQ((Strings{"Hello from a bundled Java application", "arguments: 2", "arg[0]: one",
+                           "arg[1]: two words"}),
+                  Strings(printed.begin(), printed.begin() + 4));
+        EXPECT_EQ("hello.greeting: Hello there", printed[5]);
+        EXPECT_EQ("java.home: " + moved + "/Contents/runtime/Contents/Home", printed[7]);
+    }
+    const ProcessResult defaults = launch(moved + "/Contents/MacOS/Hello", {});
+    ASSERT_EQ(0, defaults.exitStatus) << describe(defaults);
+    EXPECT_NE(std::string::npos, defaults.out.find("arguments: 1\narg[0]: default argument\n"))
+        << defaults.out;
+}
+
+TEST_P(BundleJdk, ModularApplicationOnTwoModulePathEntries) {
+    // app reads a module that requires java.sql without using it: the runtime must have it, or
+    // the module graph does not resolve.
+    compile("modules",
+            {{"app/module-info.java", "module app { requires lib; requires java.logging; }"},
+             {"app/app/Main.java",
+              "package app; public class Main { public static void main(String[] a) {"
+              " java.util.logging.Logger.getLogger(\"x\");"
+              " System.out.println(lib.Lib.greeting() + \" \" + String.join(\",\", a)); } }"},
+             {"lib/module-info.java", "module lib { exports lib; requires java.sql; }"},
+             {"lib/lib/Lib.java", "package lib; public class Lib {"
+                                  " public static String greeting() { return \"modular\"; } }"}},
+            {"--module-source-path", tmp / "src"});
+    makeDirs(tmp / "mods");
+    run("jar", {"--create", "--file", tmp / "app.jar", "-C", tmp / "modules/app", "."});
+    run("jar", {"--create", "--file", tmp / "mods/lib.jar", "-C", tmp / "modules/lib", "."});
+    const std::string app =
+        bundle({"--runtime", jdk.home, "--module-path", tmp / "app.jar", "--module-path",
+                tmp / "mods", "--main-module", "app/app.Main"});
+    ASSERT_FALSE(app.empty());
+    EXPECT_NE(std::string::npos, readFile(app + "/Contents/app/Hello.cfg")
+                                     .find("\napp.modulepath=$APPDIR/app.jar:$APPDIR/mods\n"));
+    // The JDK's modules that the two need, and not the application's own.
+    std::string modules;
+    const std::string release = app + "/Contents/runtime/Contents/Home/release";
+    for (const std::string& line : lines(readFile(release))) {
+        if (line.compare(0, 8, "MODULES=") == 0) {
+            modules = line;
+        }
+    }
+    EXPECT_EQ("MODULES=\"java.base java.logging java.transaction.xa java.xml java.sql\"", modules);
+
+    const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {"x", "y"});
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("modular x,y\n", result.out);
+}
+
+TEST_P(BundleJdk, MainJarWhoseManifestNamesTheMainClassAndItsClassPath) {
+    compile("classes", {{"Main.java", "public class Main { public static void main(String[] a) {"
+                                      " System.out.println(Dep.text()); } }"},
+                        {"Dep.java", "public class Dep {"
+                                     " static String text() { return \"from the manifest\"; } }"}});
+    writeFile(tmp / "manifest.txt", "Class-Path: dep.jar\n");
+    run("jar", {"--create", "--file", tmp / "main.jar", "--main-class", "Main", "--manifest",
+                tmp / "manifest.txt", "-C", tmp / "classes", "Main.class"});
+    run("jar", {"--create", "--file", tmp / "dep.jar", "-C", tmp / "classes", "Dep.class"});
+    const std::string runtime = sharedRuntime(jdk);
+    ASSERT_FALSE(runtime.empty());
+    const std::string app =
+        bundle({"--runtime", runtime, "--main-jar", tmp / "main.jar", "--input", tmp / "dep.jar"});
+    ASSERT_FALSE(app.empty());
+
+    const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {});
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("from the manifest\n", result.out);
+}
+
+TEST_P(BundleJdk, DirectoryOfJarsPutsEachJarOnTheClassPath) {
+    compile("classes", {{"Main.java", "public class Main { public static void main(String[] a) {"
+                                      " System.out.println(Dep.text()); } }"},
+                        {"Dep.java", "public class Dep {"
+                                     " static String text() { return \"two jars\"; } }"}});
+    makeDirs(tmp / "lib");
+    run("jar", {"--create", "--file", tmp / "lib/main.jar", "-C", tmp / "classes", "Main.class"});
+    run("jar", {"--create", "--file", tmp / "lib/dep.jar", "-C", tmp / "classes", "Dep.class"});
+    const std::string runtime = sharedRuntime(jdk);
+    ASSERT_FALSE(runtime.empty());
+    const std::string app =
+        bundle({"--runtime", runtime, "--input", tmp / "lib", "--main-class", "Main"});
+    ASSERT_FALSE(app.empty());
+    EXPECT_NE(std::string::npos, readFile(app + "/Contents/app/Hello.cfg")
+                                     .find("app.classpath=$APPDIR/lib/dep.jar\n"
+                                           "app.classpath=$APPDIR/lib/main.jar\n"));
+
+    const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {});
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("two jars\n", result.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, BundleJdk, ::testing::Values(0, 25),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("DefaultJdk")
+                                                    : "Jdk" + std::to_string(info.param);
+                         });

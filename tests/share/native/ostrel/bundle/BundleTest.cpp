@@ -1,0 +1,814 @@
+// `ostrel bundle` run in this process against stand-ins: a launcher script, a runtime directory
+// with lib/libjli.so and, where the runtime's tools matter, jlink and jdeps scripts that record
+// their calls. The bundles that start real JVMs are in BundleJdkTest.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CfgFile.h"
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "Tool.h"
+#include "ToolRun.h"
+#include "bundle/Bundle.h"
+#include "bundle/BundleOptions.h"
+
+namespace fs = std::filesystem;
+
+using testing_support::ChildProcess;
+using testing_support::Outcome;
+using testing_support::ProcessResult;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+using testing_support::describe;
+using testing_support::makeDirs;
+using testing_support::readFile;
+using testing_support::runTool;
+using testing_support::writeFile;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+void writeScript(const std::string& path, const std::string& body) {
+    writeFile(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+}
+
+/// The file names in dir, sorted; hidden ones too.
+Strings entries(const std::string& dir) {
+    Strings names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The property list as JSON with sorted keys, read by Python's plistlib; "" without python3.
+std::string plistAsJson(const std::string& path) {
+    const ProcessResult result =
+        ChildProcess("/usr/bin/env")
+            .args({"env", "python3", "-c",
+                   "import json, plistlib, sys\n"
+                   "print(json.dumps(plistlib.load(open(sys.argv[1], 'rb')), sort_keys=True))",
+                   path})
+            .run();
+    return result.exitStatus == 0 ? result.out : "";
+}
+
+/// What macOS's own checker says of a property list: "" when it is well-formed or when there is
+/// no plutil (off macOS), else its report.
+std::string plutilLint(const std::string& path) {
+    if (::access("/usr/bin/plutil", X_OK) != 0) {
+        return "";
+    }
+    const ProcessResult result =
+        ChildProcess("/usr/bin/plutil").args({"plutil", "-lint", path}).run();
+    return result.exitStatus == 0 ? "" : describe(result);
+}
+
+// Public: the table of cases reaches the fixture through references to it.
+class Bundle : public ::testing::Test {
+public:
+    void SetUp() override {
+        writeScript(launcher(), "echo launcher\n");
+        writeFile(runtime() + "/lib/libjli.so", "jli");
+        writeFile(runtime() + "/lib/server/libjvm.so", "jvm");
+        writeFile(runtime() + "/release", "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\n");
+        writeFile(tmp / "classes/Hello.class", "class bytes");
+        makeDirs(tmp / "out");
+    }
+
+    std::string launcher() const { return tmp / "ostrel-launcher"; }
+    std::string runtime() const { return tmp / "jre"; }
+    std::string bundle() const { return tmp / "out/Hello.app"; }
+    std::string home() const { return bundle() + "/Contents/runtime/Contents/Home"; }
+
+    /// The options of a complete call; a test adds to them or replaces some.
+    Strings complete() const {
+        return {"--launcher", launcher(),  "--name",  "Hello",         "--runtime",    runtime(),
+                "--dest",     tmp / "out", "--input", tmp / "classes", "--main-class", "Hello"};
+    }
+
+    Outcome run(const Strings& options) const {
+        tool::Arguments args = {"bundle"};
+        args.insert(args.end(), options.begin(), options.end());
+        return runTool(args);
+    }
+
+    TempDir tmp;
+};
+
+Strings with(Strings options, const Strings& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+/// options with the value of the option named replaced, or without it and its value.
+Strings replaced(Strings options, const std::string& name, const std::string* value) {
+    for (std::size_t i = 0; i + 1 < options.size(); ++i) {
+        if (options[i] == name) {
+            if (value) {
+                options[i + 1] = *value;
+            } else {
+                options.erase(options.begin() + i, options.begin() + i + 2);
+            }
+            break;
+        }
+    }
+    return options;
+}
+
+Strings without(const Strings& options, const std::string& name) {
+    return replaced(options, name, nullptr);
+}
+
+Strings withValue(const Strings& options, const std::string& name, const std::string& value) {
+    return replaced(options, name, &value);
+}
+
+} // namespace
+
+TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
+    writeFile(tmp / "extra.jar", "jar");
+    writeFile(tmp / "lib/b.jar", "b");
+    writeFile(tmp / "lib/a.jar", "a");
+    writeFile(tmp / "lib/notes.txt", "not a jar");
+    writeFile(tmp / "m1.jar", "module");
+    writeFile(tmp / "mods/m2.jar", "module 2");
+    writeFile(tmp / "splash.png", "png");
+    writeFile(tmp / "Hello.icns", "icns");
+    const Strings options =
+        with(without(complete(), "--main-class"), {"--input",       tmp / "extra.jar",
+                                                   "--input",       tmp / "lib/",
+                                                   "--module-path", tmp / "m1.jar",
+                                                   "--module-path", tmp / "mods",
+                                                   "--main-module", "app/com.example.Main",
+                                                   "--splash",      tmp / "splash.png",
+                                                   "--icon",        tmp / "Hello.icns",
+                                                   "--version",     "2.10.3",
+                                                   "--identifier",  "com.example.hello",
+                                                   "--java-option", "-Xmx64m",
+                                                   "--java-option", "-Dk=a b=c",
+                                                   "--arg",         "",
+                                                   "--arg",         "two words"});
+    const Outcome outcome = run(options);
+
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(bundle() + "\n", outcome.out);
+    EXPECT_EQ("copying the launcher and 6 application files\n"
+              "copying the runtime " +
+                  fs::canonical(runtime()).string() + "\n",
+              outcome.err);
+    EXPECT_EQ((Strings{"Hello.app"}), entries(tmp / "out")) << "no staging directory is left";
+    EXPECT_EQ((Strings{"Info.plist", "MacOS", "PkgInfo", "Resources", "app", "runtime"}),
+              entries(bundle() + "/Contents"));
+    EXPECT_EQ((Strings{"Hello.cfg", "classes", "extra.jar", "lib", "m1.jar", "mods", "splash.png"}),
+              entries(bundle() + "/Contents/app"));
+
+    const std::string executable = bundle() + "/Contents/MacOS/Hello";
+    EXPECT_EQ("#!/bin/sh\necho launcher\n", readFile(executable));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(executable.c_str(), &info));
+    EXPECT_EQ(0755u, info.st_mode & 07777);
+    EXPECT_EQ("APPL????", readFile(bundle() + "/Contents/PkgInfo"));
+    EXPECT_EQ("icns", readFile(bundle() + "/Contents/Resources/Hello.icns"));
+    EXPECT_EQ("class bytes", readFile(bundle() + "/Contents/app/classes/Hello.class"));
+    EXPECT_EQ("module 2", readFile(bundle() + "/Contents/app/mods/m2.jar"));
+    EXPECT_EQ("jvm", readFile(home() + "/lib/server/libjvm.so"));
+    // Relative, so that the bundle can be moved.
+    ASSERT_TRUE(fs::is_symlink(home() + "/lib/libjli.dylib"));
+    EXPECT_EQ("libjli.so", fs::read_symlink(home() + "/lib/libjli.dylib").string());
+
+    const CfgFile cfg = CfgFile::load(bundle() + "/Contents/app/Hello.cfg");
+    CfgFile::PropertyMap application;
+    application[PropertyName::version] = {"2.10.3"};
+    application[PropertyName::classpath] = {"$APPDIR/classes", "$APPDIR/extra.jar",
+                                            "$APPDIR/lib/a.jar", "$APPDIR/lib/b.jar"};
+    application[PropertyName::modulepath] = {"$APPDIR/m1.jar:$APPDIR/mods"};
+    application[PropertyName::mainmodule] = {"app/com.example.Main"};
+    application[PropertyName::splash] = {"$APPDIR/splash.png"};
+    EXPECT_EQ(application, cfg.getProperties(SectionName::Application));
+    CfgFile::PropertyMap javaOptions;
+    javaOptions[PropertyName::javaOptions] = {"-Xmx64m", "-Dk=a b=c"};
+    EXPECT_EQ(javaOptions, cfg.getProperties(SectionName::JavaOptions));
+    CfgFile::PropertyMap arguments;
+    arguments[PropertyName::arguments] = {"", "two words"};
+    EXPECT_EQ(arguments, cfg.getProperties(SectionName::ArgOptions));
+
+    EXPECT_EQ("", plutilLint(bundle() + "/Contents/Info.plist"));
+    const std::string plist = plistAsJson(bundle() + "/Contents/Info.plist");
+    if (plist.empty()) {
+        GTEST_SKIP() << "no python3 to read Info.plist with";
+    }
+    EXPECT_EQ("{\"CFBundleDevelopmentRegion\": \"en\", \"CFBundleDisplayName\": \"Hello\", "
+              "\"CFBundleExecutable\": \"Hello\", \"CFBundleIconFile\": \"Hello.icns\", "
+              "\"CFBundleIdentifier\": \"com.example.hello\", "
+              "\"CFBundleInfoDictionaryVersion\": \"6.0\", \"CFBundleName\": \"Hello\", "
+              "\"CFBundlePackageType\": \"APPL\", \"CFBundleShortVersionString\": \"2.10.3\", "
+              "\"CFBundleVersion\": \"2.10.3\", \"LSMinimumSystemVersion\": \"" +
+                  std::string(OSTREL_MINIMUM_SYSTEM_VERSION) +
+                  "\", \"NSHighResolutionCapable\": true, "
+                  "\"NSSupportsAutomaticGraphicsSwitching\": true}\n",
+              plist);
+}
+
+TEST_F(Bundle, EscapesTheNameInInfoPlistAndDerivesTheIdentifierFromIt) {
+    const std::string name = "R&D <\"Tool\"> it's \xc3\xa9\xf0\x9f\x90\xa6";
+    const Outcome outcome = run(withValue(complete(), "--name", name));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    const std::string plist = plistAsJson(tmp / ("out/" + name + ".app/Contents/Info.plist"));
+    if (plist.empty()) {
+        GTEST_SKIP() << "no python3 to read Info.plist with";
+    }
+    EXPECT_NE(std::string::npos, plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's "
+                                            "\\u00e9\\ud83d\\udc26\""))
+        << plist;
+    EXPECT_NE(std::string::npos,
+              plist.find("\"CFBundleIdentifier\": \"app.ostrel.R-D---Tool---it-s-------\""))
+        << plist;
+    EXPECT_NE(std::string::npos, plist.find("\"CFBundleShortVersionString\": \"1.0\""));
+    EXPECT_EQ(std::string::npos, plist.find("CFBundleIconFile"));
+}
+
+TEST_F(Bundle, MainJarHasItsOtherInputsBesideItAndNotOnTheClassPath) {
+    writeFile(tmp / "main.jar", "main");
+    writeFile(tmp / "dep.jar", "dep");
+    const Outcome outcome = run(with(without(complete(), "--main-class"),
+                                     {"--main-jar", tmp / "main.jar", "--input", tmp / "dep.jar"}));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ("[Application]\n"
+              "app.version=1.0\n"
+              "app.mainjar=$APPDIR/main.jar\n",
+              readFile(bundle() + "/Contents/app/Hello.cfg"));
+    EXPECT_EQ("dep", readFile(bundle() + "/Contents/app/dep.jar"));
+    EXPECT_EQ("class bytes", readFile(bundle() + "/Contents/app/classes/Hello.class"));
+}
+
+TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
+    const Outcome outcome = run(with(complete(), {"--link-runtime"}));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ((Strings{"lib"}), entries(home()));
+    EXPECT_EQ((Strings{"libjli.dylib"}), entries(home() + "/lib"));
+    EXPECT_EQ(fs::canonical(runtime() + "/lib/libjli.so"),
+              fs::read_symlink(home() + "/lib/libjli.dylib"));
+
+    // A macOS runtime is linked whole, so that its library finds the JDK however it looks.
+    writeFile(tmp / "Some.jdk/Contents/Home/lib/libjli.dylib", "jli");
+    const Outcome mac = run(
+        with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
+    ASSERT_EQ(0, mac.status) << mac.err;
+    EXPECT_EQ("copying the launcher and 1 application file\nlinking the runtime " +
+                  fs::canonical(tmp / "Some.jdk/Contents/Home").string() + "\n",
+              mac.err);
+    ASSERT_TRUE(fs::is_symlink(home()));
+    EXPECT_EQ(fs::canonical(tmp / "Some.jdk/Contents/Home"), fs::read_symlink(home()));
+}
+
+TEST_F(Bundle, ReplacesAnExistingBundleOnlyWhenForced) {
+    writeFile(bundle() + "/Contents/app/old", "old");
+
+    const Outcome refused = run(complete());
+    EXPECT_EQ(2, refused.status);
+    EXPECT_EQ("ostrel bundle: '" + bundle() + "' exists: add --force to replace it\n", refused.err);
+    EXPECT_EQ("old", readFile(bundle() + "/Contents/app/old"));
+
+    const Outcome forced = run(with(complete(), {"--force"}));
+    ASSERT_EQ(0, forced.status) << forced.err;
+    EXPECT_FALSE(fs::exists(bundle() + "/Contents/app/old"));
+    EXPECT_TRUE(fs::exists(bundle() + "/Contents/app/Hello.cfg"));
+    EXPECT_EQ((Strings{"Hello.app"}), entries(tmp / "out"));
+}
+
+TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
+    // A JDK whose tools record their arguments; jlink writes a runtime as the real one does.
+    writeFile(runtime() + "/bin/.keep", "");
+    writeScript(runtime() + "/bin/jdeps",
+                "echo \"$@\" >>\"$(dirname \"$0\")/../jdeps.calls\"; echo java.base,java.sql\n");
+    writeScript(runtime() + "/bin/jlink",
+                "echo \"$@\" >\"$(dirname \"$0\")/../jlink.call\"\n"
+                "while [ \"$1\" != --output ]; do shift; done\n"
+                "mkdir -p \"$2/lib\" && echo jli >\"$2/lib/libjli.so\" &&\n"
+                "echo 'JAVA_VERSION=\"17.0.9\"' >\"$2/release\"\n");
+    writeFile(tmp / "lib/a.jar", "a");
+    const Outcome outcome =
+        run(with(complete(), {"--input", tmp / "lib", "--add-modules", "jdk.localedata,java.sql",
+                              "--add-modules", "jdk.crypto.ec"}));
+
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ("copying the launcher and 2 application files\n"
+              "finding the modules the application uses with jdeps\n"
+              "linking a runtime of java.base,java.sql,jdk.crypto.ec,jdk.localedata with jlink\n",
+              outcome.err);
+    EXPECT_EQ("--print-module-deps --ignore-missing-deps --multi-release 17 " + (tmp / "classes") +
+                  " " + (tmp / "lib/a.jar") + "\n",
+              readFile(runtime() + "/jdeps.calls"));
+    const std::string staged = readFile(runtime() + "/jlink.call");
+    const std::string expected = "--add-modules java.base,java.sql,jdk.crypto.ec,jdk.localedata "
+                                 "--strip-debug --no-header-files --no-man-pages "
+                                 "--generate-cds-archive --output ";
+    ASSERT_EQ(expected, staged.substr(0, expected.size()));
+    // The runtime was linked inside the staging directory's bundle, beside the destination.
+    const std::string output = staged.substr(expected.size());
+    const std::string staging = tmp / "out/.Hello.app.partial-";
+    EXPECT_EQ(staging, output.substr(0, staging.size()));
+    EXPECT_EQ("/Hello.app/Contents/runtime/Contents/Home\n", output.substr(output.size() - 42));
+    EXPECT_EQ("jli\n", readFile(home() + "/lib/libjli.so"));
+    EXPECT_EQ("libjli.so", fs::read_symlink(home() + "/lib/libjli.dylib").string());
+}
+
+TEST_F(Bundle, AFailedStepLeavesNothingBehind) {
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink", "echo 'Error: no room' >&2; exit 1\n");
+    const Outcome outcome = run(complete());
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("", outcome.out);
+    EXPECT_EQ("copying the launcher and 1 application file\n"
+              "finding the modules the application uses with jdeps\n"
+              "linking a runtime of java.base with jlink\n"
+              "ostrel bundle: jlink failed (exit status 1):\nError: no room\n",
+              outcome.err);
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
+    struct Case {
+        const char* what;
+        std::function<Strings(const Bundle&)> options;
+        std::function<std::string(const Bundle&)> message;
+    };
+    const auto fixed = [](const char* text) {
+        return [text](const Bundle&) { return std::string(text); };
+    };
+    const Case cases[] = {
+        {"unknown option",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--mian", "x"});
+         },
+         fixed("unknown option '--mian': see 'ostrel bundle --help'")},
+        {"option without its value", [](const Bundle& t) { return with(t.complete(), {"--arg"}); },
+         fixed("--arg needs a value: see 'ostrel bundle --help'")},
+        {"single option twice",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--name", "Other"});
+         },
+         fixed("--name given twice: give it once")},
+        {"no name", [](const Bundle& t) { return without(t.complete(), "--name"); },
+         fixed("missing --name NAME: the application's name, as in NAME.app")},
+        {"name with a slash",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "a/b"); },
+         fixed("--name 'a/b' must be a plain file name: no '/', no control character, no '.' "
+               "at its start")},
+        {"name that is not UTF-8",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Caf\xe9"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with an overlong UTF-8 form",
+         [](const Bundle& t) {
+             return withValue(t.complete(), "--name",
+                              "a\xc0\xaf"
+                              "b");
+         },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a UTF-8 surrogate",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "\xed\xa0\x80"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a character that XML does not allow",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "A\xef\xbf\xbe"); },
+         fixed("--name must be UTF-8 text: Info.plist holds it")},
+        {"name with a path separator",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Tools: Hello"); },
+         fixed("--name 'Tools: Hello' must not contain ':': it separates the entries of the "
+               "class path and the library search path, which hold the bundle's path")},
+        {"name with a macro of the launcher",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "Hello$ROOTDIRs"); },
+         fixed("--name 'Hello$ROOTDIRs' must not contain $ROOTDIR: the launcher expands it in "
+               "the bundle's path")},
+        {"no destination", [](const Bundle& t) { return without(t.complete(), "--dest"); },
+         fixed("missing --dest DIR: the directory that receives Hello.app")},
+        {"destination missing",
+         [](const Bundle& t) { return withValue(t.complete(), "--dest", t.tmp / "none"); },
+         [](const Bundle& t) { return "--dest '" + (t.tmp / "none") + "' is not a directory"; }},
+        {"nothing to start", [](const Bundle& t) { return without(t.complete(), "--main-class"); },
+         fixed("missing --main-class, --main-jar or --main-module: nothing to start")},
+        {"main class and main jar",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--main-jar", t.tmp / "a.jar"});
+         },
+         fixed("--main-class cannot be used with --main-jar: the jar's manifest names the main "
+               "class (or put the jar on the class path with --input)")},
+        {"main class and main module",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--main-module", "app"});
+         },
+         fixed("--main-class cannot be used with --main-module: give --main-module app/Hello")},
+        {"main jar and main module",
+         [](const Bundle& t) {
+             return with(without(t.complete(), "--main-class"),
+                         {"--main-module", "app", "--main-jar", "a.jar"});
+         },
+         fixed("--main-jar cannot be used with --main-module: put the jar on the module path "
+               "with --module-path")},
+        {"value with a line break",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", "-Da=1\n-Db=2"});
+         },
+         fixed("--java-option must not contain a line break: give each value as an option of "
+               "its own")},
+        {"value with a carriage return",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--arg", "a\r"});
+         },
+         fixed("--arg must not contain a line break: give each value as an option of its own")},
+        {"identifier of the wrong form",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--identifier", "com..example"});
+         },
+         fixed("--identifier 'com..example' must be period-separated parts of A-Z a-z 0-9 and "
+               "'-', for example com.example.Hello")},
+        {"identifier with a space",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--identifier", "com.my app"});
+         },
+         fixed("--identifier 'com.my app' must be period-separated parts of A-Z a-z 0-9 and "
+               "'-', for example com.example.Hello")},
+        {"version with four parts",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1.2.3.4"});
+         },
+         fixed("--version '1.2.3.4' must be one to three period-separated integers, for "
+               "example 1.2.3")},
+        {"version with a letter",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1.0b"});
+         },
+         fixed("--version '1.0b' must be one to three period-separated integers, for example "
+               "1.2.3")},
+        {"version with an empty part",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--version", "1..2"});
+         },
+         fixed("--version '1..2' must be one to three period-separated integers, for example "
+               "1.2.3")},
+        {"icon not icns",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--icon", "icon.png"});
+         },
+         fixed("--icon 'icon.png' is not an .icns file: convert the image with iconutil on "
+               "macOS")},
+        {"icon missing",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--icon", t.tmp / "none.icns"});
+         },
+         [](const Bundle& t) { return "--icon '" + (t.tmp / "none.icns") + "' not found"; }},
+        {"splash missing",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--splash", t.tmp / "none.png"});
+         },
+         [](const Bundle& t) { return "--splash '" + (t.tmp / "none.png") + "' not found"; }},
+        {"input missing",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--input", t.tmp / "none"});
+         },
+         [](const Bundle& t) { return "--input '" + (t.tmp / "none") + "' not found"; }},
+        {"module path entry missing",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--module-path", t.tmp / "none"});
+         },
+         [](const Bundle& t) { return "--module-path '" + (t.tmp / "none") + "' not found"; }},
+        {"main jar missing",
+         [](const Bundle& t) {
+             return with(without(t.complete(), "--main-class"), {"--main-jar", t.tmp / "a.jar"});
+         },
+         [](const Bundle& t) { return "--main-jar '" + (t.tmp / "a.jar") + "' not found"; }},
+        {"two inputs of one name",
+         [](const Bundle& t) {
+             makeDirs(t.tmp / "other/classes");
+             return with(t.complete(), {"--input", t.tmp / "other/classes"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "other/classes") +
+                    "' would be copied to Contents/app/classes, which --input '" +
+                    (t.tmp / "classes") + "' already takes";
+         }},
+        {"a module path entry named like an input",
+         [](const Bundle& t) {
+             makeDirs(t.tmp / "m/classes");
+             return with(t.complete(), {"--module-path", t.tmp / "m/classes/"});
+         },
+         [](const Bundle& t) {
+             return "--module-path '" + (t.tmp / "m/classes/") +
+                    "' would be copied to Contents/app/classes, which --input '" +
+                    (t.tmp / "classes") + "' already takes";
+         }},
+        {"an input named like the configuration",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "Hello.cfg", "");
+             return with(t.complete(), {"--input", t.tmp / "Hello.cfg"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "Hello.cfg") +
+                    "' would be copied to Contents/app/Hello.cfg, which the configuration "
+                    "already takes";
+         }},
+        {"an input whose name would break the class path",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "a:b.jar", "");
+             return with(t.complete(), {"--input", t.tmp / "a:b.jar"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "a:b.jar") +
+                    "': a name with ':' or '$' cannot go into the configuration; rename it";
+         }},
+        {"a jar directory with a jar whose name would break the class path",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "lib/a$b.jar", "");
+             return with(t.complete(), {"--input", t.tmp / "lib"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "lib") +
+                    "' holds 'a$b.jar': a name with ':', '$' or a line break cannot go into the "
+                    "configuration; rename it";
+         }},
+        {"an input that holds the destination",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--input", t.tmp.path()});
+         },
+         [](const Bundle& t) {
+             return "--input '" + t.tmp.path() + "' holds the destination " +
+                    fs::canonical(t.tmp / "out").string() + ": give another --dest";
+         }},
+        {"runtime without a Java runtime",
+         [](const Bundle& t) {
+             makeDirs(t.tmp / "empty/lib");
+             return withValue(t.complete(), "--runtime", t.tmp / "empty");
+         },
+         [](const Bundle& t) {
+             return "--runtime '" + (t.tmp / "empty") +
+                    "' holds no Java runtime: looked for lib/libjli.so, lib/libjli.dylib and "
+                    "Contents/Home/lib/libjli.dylib";
+         }},
+        {"launcher not executable",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "plain", "");
+             return withValue(t.complete(), "--launcher", t.tmp / "plain");
+         },
+         [](const Bundle& t) {
+             return "--launcher '" + (t.tmp / "plain") + "' is not an executable file";
+         }},
+        {"add-modules with a runtime that has no jlink",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--add-modules", "java.sql"});
+         },
+         [](const Bundle& t) {
+             return "--add-modules needs a JDK with bin/jlink; '" +
+                    fs::canonical(t.runtime()).string() + "' has none";
+         }},
+        {"add-modules with an empty name",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--add-modules", "java.sql,"});
+         },
+         fixed("--add-modules 'java.sql,' has an empty module name: give M[,M...]")},
+        {"add-modules with a linked runtime",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--link-runtime", "--add-modules", "java.sql"});
+         },
+         fixed("--add-modules cannot be used with --link-runtime: a linked runtime has all of "
+               "the JDK's modules")},
+        {"entitlements without signing",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--entitlements", "e.plist"});
+         },
+         fixed("--entitlements needs --sign IDENTITY")},
+        {"signing a linked runtime",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--link-runtime", "--sign", "Me"});
+         },
+         fixed("--sign cannot be used with --link-runtime: a signed bundle holds its runtime")},
+        {"training argument without the start-up cache",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--training-arg", "x"});
+         },
+         fixed("--training-arg needs --startup-cache")},
+        {"training time-out without the start-up cache",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--training-timeout", "5"});
+         },
+         fixed("--training-timeout needs --startup-cache")},
+        {"training time-out of no seconds",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", "0"});
+         },
+         fixed("--training-timeout '0' must be a number of seconds from 1 to 86400")},
+        {"training time-out that is no number",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", "-5"});
+         },
+         fixed("--training-timeout '-5' must be a number of seconds from 1 to 86400")},
+        {"training time-out that is empty",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", ""});
+         },
+         fixed("--training-timeout must not be empty: give a value or leave it out")},
+        {"signing identity that is empty",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--sign", ""});
+         },
+         fixed("--sign must not be empty: give a value or leave it out")},
+        {"runtime that is empty",
+         [](const Bundle& t) { return withValue(t.complete(), "--runtime", ""); },
+         fixed("--runtime must not be empty: give a value or leave it out")},
+        {"training time-out beyond a day",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-timeout", "86401"});
+         },
+         fixed("--training-timeout '86401' must be a number of seconds from 1 to 86400")},
+        {"training time-out of too many digits",
+         [](const Bundle& t) {
+             return with(t.complete(),
+                         {"--startup-cache", "--training-timeout", "99999999999999999999"});
+         },
+         fixed("--training-timeout '99999999999999999999' must be a number of seconds from 1 "
+               "to 86400")},
+        {"start-up cache for a linked runtime",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--link-runtime"});
+         },
+         fixed("--startup-cache cannot be used with --link-runtime: the cache is made for the "
+               "bundle's own runtime")},
+        {"start-up cache with a runtime of release 17",
+         [](const Bundle& t) { return with(t.complete(), {"--startup-cache"}); },
+         fixed("--startup-cache: runtime release 17 matches a class-data archive by the "
+               "bundle's absolute path, and the bundle is built beside its destination: an "
+               "archive made there would fit nowhere; a start-up cache needs runtime release 20 "
+               "or later")},
+        {"start-up cache with a runtime of unknown release",
+         [](const Bundle& t) {
+             writeFile(t.runtime() + "/release", "IMPLEMENTOR=\"x\"\n");
+             return with(t.complete(), {"--startup-cache"});
+         },
+         fixed("--startup-cache: a runtime of unknown release cannot make a start-up cache: "
+               "that needs release 20 or later")},
+        {"an existing bundle",
+         [](const Bundle& t) {
+             makeDirs(t.bundle());
+             return t.complete();
+         },
+         [](const Bundle& t) { return "'" + t.bundle() + "' exists: add --force to replace it"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Strings options = c.options(*this);
+        const Outcome outcome = run(options);
+
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ("", outcome.out);
+        EXPECT_EQ("ostrel bundle: " + c.message(*this) + "\n", outcome.err);
+        const Strings left = entries(tmp / "out");
+        EXPECT_TRUE(left.empty() || left == Strings{"Hello.app"}) << left.size();
+        fs::remove_all(bundle());
+    }
+}
+
+TEST_F(Bundle, FindsTheJdkInJavaHomeElseThroughJavacOnPathAndNamesAWrongOne) {
+    {
+        // javac on PATH, through a link as alternatives systems install it.
+        writeScript(runtime() + "/bin/javac", "");
+        fs::create_directories(tmp / "bin");
+        fs::create_symlink(runtime() + "/bin/javac", tmp / "bin/javac");
+        const ScopedEnv noJavaHome("JAVA_HOME");
+        const ScopedEnv path("PATH", tmp / "bin");
+        const Outcome found = run(without(complete(), "--runtime"));
+        ASSERT_EQ(0, found.status) << found.err;
+        EXPECT_EQ("jvm", readFile(home() + "/lib/server/libjvm.so"));
+
+        // macOS has one more place to ask.
+        if (::access("/usr/libexec/java_home", X_OK) != 0) {
+            const ScopedEnv noPath("PATH", tmp / "out");
+            const Outcome none = run(with(without(complete(), "--runtime"), {"--force"}));
+            EXPECT_EQ(2, none.status);
+            EXPECT_EQ("ostrel bundle: no JDK found: give --runtime JAVA_HOME, set JAVA_HOME or "
+                      "put javac on PATH\n",
+                      none.err);
+        }
+    }
+    fs::remove_all(bundle());
+    writeFile(runtime() + "/lib/server/libjvm.so", "jvm of JAVA_HOME");
+    const ScopedEnv javaHome("JAVA_HOME", runtime());
+    const Outcome found = run(without(complete(), "--runtime"));
+    ASSERT_EQ(0, found.status) << found.err;
+    EXPECT_EQ("jvm of JAVA_HOME", readFile(home() + "/lib/server/libjvm.so"));
+
+    const ScopedEnv wrong("JAVA_HOME", tmp / "classes");
+    const Outcome refused = run(with(without(complete(), "--runtime"), {"--force"}));
+    EXPECT_EQ(2, refused.status);
+    EXPECT_EQ("ostrel bundle: JAVA_HOME '" + (tmp / "classes") +
+                  "' holds no Java runtime: looked for lib/libjli.so, lib/libjli.dylib and "
+                  "Contents/Home/lib/libjli.dylib (give --runtime JAVA_HOME)\n",
+              refused.err);
+}
+
+TEST_F(Bundle, HelpGoesToStandardOutput) {
+    for (const Strings& args : {with(complete(), {"--help"}), Strings{"-h"}}) {
+        const Outcome outcome = run(args);
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ(tool::bundleHelp(), outcome.out);
+        EXPECT_EQ("", outcome.err);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    tool::Streams streams{out, err};
+    EXPECT_EQ(0, tool::main({"help", "bundle"}, streams));
+    EXPECT_EQ(tool::bundleHelp(), out.str());
+    EXPECT_EQ(0u, out.str().find("usage: ostrel bundle --name NAME --dest DIR\n"));
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+
+    // As a value it is just a value.
+    const Outcome value = run(with(complete(), {"--arg", "--help"}));
+    ASSERT_EQ(0, value.status) << value.err;
+    EXPECT_NE(std::string::npos,
+              readFile(bundle() + "/Contents/app/Hello.cfg").find("\narguments=--help\n"));
+}
+
+TEST_F(Bundle, AStepBeforeSigningSeesTheStagedBundleAndMayRewriteItsConfiguration) {
+    const tool::BundleOptions options =
+        tool::BundleOptions::parse(with(complete(), {"--java-option", "-Xmx64m"}));
+    std::ostringstream progress;
+    std::string staged;
+    const tool::BundleStep training = [&](tool::BundleBuild& build) {
+        staged = build.bundle();
+        EXPECT_TRUE(fs::is_regular_file(build.configuration()));
+        EXPECT_EQ(fs::canonical(build.runtimeHome()).string(), build.runtime.home);
+        EXPECT_EQ(17, build.runtime.feature);
+        EXPECT_EQ("17.0.9", build.runtime.version);
+        EXPECT_EQ(fs::canonical(launcher()).string(), fs::canonical(build.launcher).string());
+        tool::writeConfiguration(build.configuration(),
+                                 build.config.withJavaOptions({"-XX:SharedArchiveFile=x"}));
+    };
+    EXPECT_EQ(bundle(), tool::buildBundle(options, progress, {training}));
+    EXPECT_EQ(0u, staged.find(tmp / "out/.Hello.app.partial-")) << staged;
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_NE(std::string::npos,
+              readFile(bundle() + "/Contents/app/Hello.cfg")
+                  .find("java-options=-Xmx64m\njava-options=-XX:SharedArchiveFile=x\n"));
+
+    // A step that fails takes the whole bundle with it.
+    const tool::BundleStep failing = [](tool::BundleBuild&) {
+        throw std::runtime_error("training run failed");
+    };
+    fs::remove_all(bundle());
+    EXPECT_THROW(tool::buildBundle(options, progress, {failing}), std::runtime_error);
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, TheBuiltToolLooksForTheLauncherBesideItself) {
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(OSTREL_TOOL, tmp / "bin/ostrel");
+    const Strings options = without(complete(), "--launcher");
+    Strings argv = {"ostrel", "bundle"};
+    argv.insert(argv.end(), options.begin(), options.end());
+
+    const ProcessResult alone = ChildProcess(tmp / "bin/ostrel").args(argv).run();
+    EXPECT_EQ(2, alone.exitStatus) << describe(alone);
+    EXPECT_EQ("ostrel bundle: no ostrel-launcher beside ostrel at '" +
+                  fs::canonical(tmp / "bin").string() + "/ostrel-launcher': give --launcher FILE\n",
+              alone.err);
+
+    fs::copy_file(launcher(), tmp / "bin/ostrel-launcher");
+    const ProcessResult beside = ChildProcess(tmp / "bin/ostrel").args(argv).run();
+    ASSERT_EQ(0, beside.exitStatus) << describe(beside);
+    EXPECT_EQ(bundle() + "\n", beside.out);
+    EXPECT_EQ(readFile(launcher()), readFile(bundle() + "/Contents/MacOS/Hello"));
+}
+
+TEST_F(Bundle, ASignalThatEndsTheToolEndsTheProgramItRuns) {
+    // jlink runs in a process group of its own, which a terminal's or a service manager's
+    // signal to the tool's group does not reach.
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink",
+                "echo $$ >\"" + (tmp / "jlink.pid") + "\"; exec sleep 30\n");
+    Strings argv = {"sh",
+                    "-c",
+                    "\"$@\" & tool=$!\n"
+                    "while [ ! -s jlink.pid ]; do sleep 0.05; done\n"
+                    "kill -TERM $tool; wait $tool; echo \"tool: $?\"\n"
+                    "if kill -0 $(cat jlink.pid) 2>/dev/null; then\n"
+                    "    echo 'jlink still runs'; kill $(cat jlink.pid)\n"
+                    "fi\n",
+                    "sh",
+                    OSTREL_TOOL,
+                    "bundle"};
+    const Strings options = complete();
+    argv.insert(argv.end(), options.begin(), options.end());
+    const ProcessResult result = ChildProcess("/bin/sh").args(argv).cwd(tmp.path()).run();
+    EXPECT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("tool: 143\n", result.out);
+}

@@ -1,0 +1,146 @@
+// The signing plan and its run, with a stand-in codesign first on PATH that records its calls:
+// the order and flags are computed the same way on every system, so they are checked here too.
+
+#include "bundle/Signing.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+using testing_support::lines;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string machO64("\xcf\xfa\xed\xfe\x07\x00\x00\x01", 8);
+
+TEST(SigningTest, TellsMachOFilesFromOthers) {
+    TempDir tmp;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool machO;
+    } cases[] = {
+        {"64-bit, little-endian", machO64, true},
+        {"32-bit, little-endian", std::string("\xce\xfa\xed\xfe\x07\x00\x00\x00", 8), true},
+        {"64-bit, big-endian", std::string("\xfe\xed\xfa\xcf\x00\x00\x00\x12", 8), true},
+        {"universal, two architectures", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x02", 8), true},
+        {"a Java 17 class file", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x3d", 8), false},
+        {"an ELF library",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\x00",
+                     8),
+         false},
+        {"shorter than a header", std::string("\xcf\xfa\xed", 3), false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        writeFile(tmp / "file", c.bytes);
+        EXPECT_EQ(c.machO, tool::isMachO(tmp / "file")) << c.what;
+    }
+    EXPECT_FALSE(tool::isMachO(tmp / "missing"));
+}
+
+TEST(SigningTest, SignsFromTheInsideOutNeverDeep) {
+    const std::vector<Strings> expected = {
+        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "B.app/r/a.dylib"},
+        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "B.app/r/java"},
+        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "--entitlements",
+         "e.plist", "B.app/Contents/MacOS/B"},
+        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "--entitlements",
+         "e.plist", "B.app"},
+        {"--verify", "--strict", "B.app"},
+    };
+    EXPECT_EQ(expected, tool::signingCommands("B.app", "B", "Dev ID", "e.plist",
+                                              {"B.app/r/a.dylib", "B.app/r/java"}));
+}
+
+class SignBundle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Records each call's arguments, one a line, and a line of its own between calls.
+        writeFile(tmp / "bin/codesign",
+                  "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >>\"" + (tmp / "calls") +
+                      "\"\necho -- >>\"" + (tmp / "calls") + "\"\n" +
+                      "case \"$*\" in *Unknown*) echo 'no identity found' >&2; exit 1;; esac\n");
+        ::chmod((tmp / "bin/codesign").c_str(), 0755);
+        const std::string home = bundle() + "/Contents/runtime/Contents/Home";
+        writeFile(home + "/lib/server/libjvm.dylib", machO64);
+        writeFile(home + "/lib/libjli.dylib", machO64);
+        writeFile(home + "/bin/java", machO64);
+        writeFile(home + "/lib/modules", "modules");
+        writeFile(home + "/lib/Some.class", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x3d", 8));
+        fs::create_symlink("libjli.dylib", home + "/lib/libjli-link.dylib");
+        writeFile(bundle() + "/Contents/MacOS/B", machO64);
+        writeFile(bundle() + "/Contents/app/native/libapp.dylib", machO64);
+        writeFile(bundle() + "/Contents/app/app.jar", "PK");
+    }
+
+    std::string bundle() const { return tmp / "B.app"; }
+
+    TempDir tmp;
+};
+
+TEST_F(SignBundle, SignsEveryMachOFileOfRuntimeAndApplicationThenLauncherAndBundle) {
+    const char* path = std::getenv("PATH");
+    const ScopedEnv onPath("PATH", (tmp / "bin") + ":" + (path ? path : ""));
+    std::ostringstream progress;
+    tool::signBundle(bundle(), "B", "Developer ID Application: Someone", "", tmp.path(), progress);
+
+    EXPECT_EQ("signing 4 files of the runtime and the application, the launcher and the bundle "
+              "as Developer ID Application: Someone\n",
+              progress.str());
+    const std::string home = bundle() + "/Contents/runtime/Contents/Home";
+    const Strings flags = {"--force", "--timestamp", "--options",
+                           "runtime", "--sign",      "Developer ID Application: Someone"};
+    Strings expected;
+    for (const std::string& file :
+         {home + "/bin/java", home + "/lib/libjli.dylib", home + "/lib/server/libjvm.dylib",
+          bundle() + "/Contents/app/native/libapp.dylib"}) {
+        expected.insert(expected.end(), flags.begin(), flags.end());
+        expected.insert(expected.end(), {file, "--"});
+    }
+    for (const std::string& target : {bundle() + "/Contents/MacOS/B", bundle()}) {
+        expected.insert(expected.end(), flags.begin(), flags.end());
+        expected.insert(expected.end(),
+                        {"--entitlements", tmp / "entitlements.plist", target, "--"});
+    }
+    expected.insert(expected.end(), {"--verify", "--strict", bundle(), "--"});
+    EXPECT_EQ(expected, lines(readFile(tmp / "calls")));
+    EXPECT_EQ(tool::defaultEntitlements(), readFile(tmp / "entitlements.plist"));
+    EXPECT_EQ(2u, lines(tool::defaultEntitlements()).size() - 8) << "two entitlements, no more";
+}
+
+TEST_F(SignBundle, StopsAtTheFirstFailureWithCodesignsReason) {
+    const char* path = std::getenv("PATH");
+    const ScopedEnv onPath("PATH", (tmp / "bin") + ":" + (path ? path : ""));
+    std::ostringstream progress;
+    writeFile(tmp / "mine.plist", "<plist/>");
+    try {
+        tool::signBundle(bundle(), "B", "Unknown", tmp / "mine.plist", tmp.path(), progress);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ("codesign --force --timestamp --options runtime --sign Unknown " + bundle() +
+                      "/Contents/runtime/Contents/Home/bin/java failed (exit status 1):\n"
+                      "no identity found",
+                  std::string(e.what()));
+    }
+    EXPECT_EQ(8u, lines(readFile(tmp / "calls")).size()) << "one call only";
+    EXPECT_FALSE(fs::exists(tmp / "entitlements.plist")) << "the given file is used";
+}
+
+} // namespace

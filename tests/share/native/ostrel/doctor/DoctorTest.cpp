@@ -1,0 +1,892 @@
+// `ostrel doctor` on bundles built by hand, each broken in one way: its exit status and its
+// findings, and for every bundle whose launcher gets as far as JLI_Launch, the JVM arguments it
+// reports compared with what the recording stand-in of the runtime library receives.
+
+#include "doctor/Doctor.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "TestBundle.h"
+#include "TestSupport.h"
+#include "Tool.h"
+#include "ToolRun.h"
+#include "cache/CacheRecord.h"
+#include "cli/Json.h"
+#include "formats/BinaryHeader.h"
+
+using testing_support::ChildProcess;
+using testing_support::Outcome;
+using testing_support::ProcessResult;
+using testing_support::ScopedEnv;
+using testing_support::TestBundle;
+using testing_support::describe;
+using testing_support::lines;
+using testing_support::makeDirs;
+using testing_support::readFile;
+using testing_support::runTool;
+using testing_support::symlinkTo;
+using testing_support::writeFile;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+/// How the doctor describes the stand-in runtime library as built here (a universal build
+/// gives a universal one); its header reader has tests of its own with fixed bytes.
+std::string hostLibrary() {
+    std::ifstream in(OSTREL_FAKEJLI, std::ios::binary);
+    return tool::readBinaryHeader(in).describe();
+}
+
+/// The architecture the launcher is built for, on a single-architecture build.
+std::string hostArchitecture() {
+    std::ifstream in(OSTREL_LAUNCHER, std::ios::binary);
+    return tool::readBinaryHeader(in).architectures();
+}
+
+std::string infoPlist(const std::string& executable) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "    <key>CFBundleExecutable</key>\n    <string>" +
+           executable + "</string>\n</dict>\n</plist>\n";
+}
+
+/// A bundle named Hello with an Info.plist, the fake runtime library and cfgText.
+struct Bundle : TestBundle {
+    explicit Bundle(const std::string& cfgText, const std::string& under = "")
+        : TestBundle(OSTREL_LAUNCHER, "Hello", cfgText, OSTREL_FAKEJLI, under) {
+        writeFile(bundleRoot() + "/Contents/Info.plist", infoPlist("Hello"));
+    }
+
+    std::string plist() const { return bundleRoot() + "/Contents/Info.plist"; }
+
+    /// The argument vector that the stand-in received, or empty when it was not called.
+    Strings launch(const Strings& args) const {
+        Strings argv = {launcher()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult result = ChildProcess(launcher())
+                                         .args(argv)
+                                         .env("OSTREL_FAKEJLI_RECORD", record())
+                                         .unsetEnv("OSTREL_DEBUG")
+                                         .unsetEnv("DYLD_LIBRARY_PATH")
+                                         .unsetEnv("OSTREL_FAKEJLI_RESULT")
+                                         .run();
+        Strings received;
+        if (!std::filesystem::exists(record())) {
+            return received;
+        }
+        for (const std::string& line : lines(readFile(record()))) {
+            const std::string prefix = "argv[" + std::to_string(received.size()) + "]=[";
+            if (line.compare(0, prefix.size(), prefix) == 0 && line.back() == ']') {
+                received.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+            }
+        }
+        EXPECT_EQ(0, result.exitStatus) << describe(result);
+        return received;
+    }
+};
+
+/// Where the system signs what it links (macOS), whether the launcher is signed depends on how
+/// the tests were built, not on the bundle.
+bool isAboutSigning(const tool::Finding& f) {
+    return f.message.compare(0, 23, "the launcher is signed ") == 0 ||
+           f.message.compare(0, 27, "the launcher is not signed ") == 0;
+}
+
+/// The signing findings that the doctor makes for the bundle at path: none off macOS.
+std::vector<tool::Finding> signingOf(const std::string& path) {
+    std::vector<tool::Finding> result;
+    for (const tool::Finding& f : tool::Doctor(path, {}).examine().findings) {
+        if (isAboutSigning(f)) {
+            result.push_back(f);
+        }
+    }
+    return result;
+}
+
+/// "severity line: message", line "-" when the finding has none; signing findings left out.
+Strings findingsOf(const tool::Diagnosis& d) {
+    Strings result;
+    for (const tool::Finding& f : d.findings) {
+        if (isAboutSigning(f)) {
+            continue;
+        }
+        result.push_back(std::string(tool::severityName(f.severity)) + " " +
+                         (f.line ? std::to_string(*f.line) : "-") + ": " + f.message);
+    }
+    return result;
+}
+
+const char* const goodCfg = "[Application]\n"
+                            "app.classpath=$APPDIR/hello.jar\n"
+                            "app.mainclass=Hello\n"
+                            "[JavaOptions]\n"
+                            "java-options=-Dhello=1\n";
+
+struct Case {
+    const char* what;
+    std::string cfg;
+    std::function<void(const Bundle&)> setUp;
+    int status;
+    /// Whether the launcher reaches JLI_Launch with this bundle.
+    bool launches;
+    std::function<Strings(const Bundle&)> findings;
+};
+
+/// The notes every bundle with the default runtime and a working library ends with.
+Strings runtimeNotes(const Bundle& b) {
+    return {"note -: runtime directory " + b.runtime() +
+                ": the default, as [Application] has no app.runtime",
+            "note -: runtime library " + b.firstLib() + ": " + hostLibrary()};
+}
+
+Strings plus(Strings first, const Strings& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::string jarNote(const Bundle& b, int line) {
+    return "note " + std::to_string(line) + ": app.classpath expands to \"" + b.app() +
+           "/hello.jar\"";
+}
+
+const std::string nothingToStart =
+    "error -: nothing to start: [Application] has no app.mainclass, app.mainjar or "
+    "app.mainmodule, so the JVM prints its usage text and the launcher fails";
+
+const auto noSetUp = [](const Bundle&) {};
+const auto withJar = [](const Bundle& b) { writeFile(b.app() + "/hello.jar", "jar"); };
+
+class DoctorTest : public ::testing::Test {
+protected:
+    // The doctor reports the value the launcher would give this variable: the same for both.
+    ScopedEnv noLibraryPath{"DYLD_LIBRARY_PATH"};
+};
+
+TEST_F(DoctorTest, FindingsOfBrokenBundles) {
+    const Case cases[] = {
+        {"a good bundle", goodCfg, withJar, 0, true,
+         [](const Bundle& b) { return plus({jarNote(b, 2)}, runtimeNotes(b)); }},
+        {"a misspelt section",
+         "[Aplication]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n", withJar, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 1: unknown section [Aplication]: its lines are ignored; did "
+                          "you mean [Application]?",
+                          "warning 2: ignored: it belongs to the unknown section of line 1",
+                          "warning 3: ignored: it belongs to the unknown section of line 1",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"spaces in a header", "[ Application ]\napp.mainclass=Hello\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 1: unknown section [ Application ]: its lines are ignored; "
+                          "did you mean [Application]?",
+                          "warning 2: ignored: it belongs to the unknown section of line 1",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"a property in the wrong case", "[Application]\napp.mainClass=Hello\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 2: unknown property \"app.mainClass\" is ignored; did you "
+                          "mean \"app.mainclass\"?",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"spaces around '='", "[Application]\napp.mainclass = Hello\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"warning 2: unknown property \"app.mainclass \" is ignored; did you "
+                          "mean \"app.mainclass\"? (spaces before '=' belong to the name)",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"a byte-order mark", "\xEF\xBB\xBF[Application]\napp.mainclass=Hello\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"error 1: the file begins with a UTF-8 byte-order mark: the launcher "
+                          "reads \"[Application]\" as text, not as a section header; save the "
+                          "file without the mark",
+                          "warning 2: ignored: the byte-order mark hides the header of its "
+                          "section",
+                          nothingToStart},
+                         runtimeNotes(b));
+         }},
+        {"no main class", "[Application]\napp.classpath=$APPDIR/hello.jar\n", withJar, 1, true,
+         [](const Bundle& b) {
+             return plus({jarNote(b, 2), nothingToStart}, runtimeNotes(b));
+         }},
+        {"no main class, but arguments", "[Application]\n[ArgOptions]\narguments=two words\n",
+         noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"error -: nothing to start: [Application] has no app.mainclass, "
+                          "app.mainjar or app.mainmodule, so the JVM takes the first argument, "
+                          "\"two words\", for the main class"},
+                         runtimeNotes(b));
+         }},
+        {"CRLF line ends", "[Application]\r\napp.mainclass=Hello\r\n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"error 2: the value of app.mainclass ends in a carriage return (the "
+                          "file has CRLF line ends): it is used as \"Hello\\r\"; save the file "
+                          "with LF line ends"},
+                         runtimeNotes(b));
+         }},
+        {"a space after the class name", "[Application]\napp.mainclass=Hello \n", noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"error 2: the value of app.mainclass ends with a space: it is used as "
+                          "\"Hello \"; remove the spaces"},
+                         runtimeNotes(b));
+         }},
+        {"text before the first section, a line without '=', a '#' comment",
+         "hello\n[Application]\napp.mainclass=Hello\nHello\n# old\n", noSetUp, 0, true,
+         [](const Bundle& b) {
+             return plus({"warning 1: text before the first section header is ignored: "
+                          "\"hello\"",
+                          "warning 4: the line has no '=' and is ignored: \"Hello\"",
+                          "warning 5: ignored: a comment starts with ';', not with '#'"},
+                         runtimeNotes(b));
+         }},
+        {"a repeated section",
+         "[Application]\napp.classpath=$APPDIR/hello.jar\n"
+         "[Application]\napp.mainclass=Hello\n",
+         withJar, 0, true,
+         [](const Bundle& b) {
+             return plus({"warning 3: [Application] appears again: this block replaces the one "
+                          "of line 1, whose properties are dropped (blocks are not merged)"},
+                         runtimeNotes(b));
+         }},
+        {"a main class and a main jar",
+         "[Application]\napp.mainclass=Hello\napp.mainjar=$APPDIR/hello.jar\n", withJar, 0, true,
+         [](const Bundle& b) {
+             return plus({"note 3: app.mainjar expands to \"" + b.app() + "/hello.jar\"",
+                          "warning 2: more than one of app.mainmodule, app.mainclass and "
+                          "app.mainjar: the JVM starts class \"Hello\" from app.mainclass, the "
+                          "first of them on its command line, and the application gets "
+                          "\"-jar\", \"" +
+                              b.app() + "/hello.jar\" as its first arguments"},
+                         runtimeNotes(b));
+         }},
+        {"missing files",
+         "[Application]\napp.classpath=$APPDIR/a.jar:$APPDIR/b.jar\n"
+         "app.mainjar=$APPDIR/hello.jar\napp.splash=$APPDIR/s.png\n",
+         [](const Bundle& b) { writeFile(b.app() + "/b.jar", "jar"); }, 1, true,
+         [](const Bundle& b) {
+             return plus({"note 2: app.classpath expands to \"" + b.app() + "/a.jar:" + b.app() +
+                              "/b.jar\"",
+                          "note 3: app.mainjar expands to \"" + b.app() + "/hello.jar\"",
+                          "note 4: app.splash expands to \"" + b.app() + "/s.png\"",
+                          "warning 2: class path entry \"" + b.app() + "/a.jar\" does not exist",
+                          "error 3: main jar \"" + b.app() +
+                              "/hello.jar\" does not exist: the JVM stops with \"Error: Unable "
+                              "to access jarfile\"",
+                          "warning 4: splash image \"" + b.app() +
+                              "/s.png\" does not exist: the launcher leaves the splash screen "
+                              "out"},
+                         runtimeNotes(b));
+         }},
+        {"Info.plist names another executable", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) { writeFile(b.plist(), infoPlist("Helo")); }, 1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist names CFBundleExecutable \"Helo\", but "
+                          "the launcher is \"Hello\": macOS starts Contents/MacOS/Helo"},
+                         runtimeNotes(b));
+         }},
+        {"Info.plist that is a FIFO", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.plist());
+             ASSERT_EQ(0, ::mkfifo(b.plist().c_str(), 0644));
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist cannot be read: not a regular file"},
+                         runtimeNotes(b));
+         }},
+        {"a configuration that is a FIFO", "",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.cfg());
+             ASSERT_EQ(0, ::mkfifo(b.cfg().c_str(), 0644));
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"error -: the configuration " + b.cfg() +
+                            " is not a regular file: the launcher may wait for ever reading it"};
+         }},
+        {"a runtime library that is a FIFO", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             ASSERT_EQ(0, ::mkfifo(b.firstLib().c_str(), 0644));
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "error -: runtime library " + b.firstLib() +
+                                " is not a regular file: the launcher may wait for ever loading "
+                                "it"};
+         }},
+        {"no Info.plist", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) { std::filesystem::remove(b.plist()); }, 1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist is missing: macOS does not open the "
+                          "bundle as an application"},
+                         runtimeNotes(b));
+         }},
+        {"no configuration file", "", [](const Bundle& b) { std::filesystem::remove(b.cfg()); }, 1,
+         false,
+         [](const Bundle& b) {
+             return Strings{"error -: the launcher stops with: Error opening \"" + b.cfg() +
+                            "\" file: No such file or directory"};
+         }},
+        {"a header without ']'", "[Application]\napp.mainclass=Hello\n[JavaOptions\n", noSetUp, 1,
+         false,
+         [](const Bundle& b) {
+             return Strings{"error 3: the launcher stops with: Error parsing [" + b.cfg() +
+                            "] file at 3: Missing ']' character"};
+         }},
+        {"a dangling link where the library should be", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             symlinkTo(b.runtime() + "/gone.dylib", b.firstLib());
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{
+                 "note -: runtime directory " + b.runtime() +
+                     ": the default, as [Application] has no app.runtime",
+                 "error -: runtime library candidate " + b.firstLib() +
+                     " is a dangling link to \"" + b.runtime() + "/gone.dylib\"",
+                 "note -: runtime library candidate " + b.secondLib() + " is missing",
+                 "error -: no runtime library: the launcher fails with \"Failed to find JVM in "
+                 "\"" +
+                     b.runtime() + "\" directory.\""};
+         }},
+        {"the second candidate, after a dangling first", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             symlinkTo("gone.dylib", b.firstLib());
+             symlinkTo(OSTREL_FAKEJLI, b.secondLib());
+         },
+         0, true,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "warning -: runtime library candidate " + b.firstLib() +
+                                " is a dangling link to \"gone.dylib\"",
+                            "note -: runtime library " + b.secondLib() + ": " + hostLibrary()};
+         }},
+        {"a directory where the library should be", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             makeDirs(b.firstLib());
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "error -: runtime library " + b.firstLib() +
+                                " is a directory: the launcher chooses it and cannot load it"};
+         }},
+        {"not a library", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             writeFile(b.firstLib(), "#!/bin/sh\n");
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "error -: runtime library " + b.firstLib() +
+                                " is not a shared library (neither an ELF nor a Mach-O file): "
+                                "the launcher cannot load it"};
+         }},
+        {"app.runtime names a Java home",
+         "[Application]\napp.mainclass=Hello\napp.runtime=$ROOTDIR/jdk/Contents/Home\n",
+         [](const Bundle& b) {
+             symlinkTo(OSTREL_FAKEJLI, b.bundleRoot() + "/jdk/Contents/Home/lib/libjli.dylib");
+         },
+         1, false,
+         [](const Bundle& b) {
+             const std::string home = b.bundleRoot() + "/jdk/Contents/Home";
+             return Strings{
+                 "note 3: app.runtime expands to \"" + home + "\"",
+                 "note 3: runtime directory " + home + ": from app.runtime",
+                 "error 3: runtime directory " + home +
+                     " is a Java home itself (it holds "
+                     "lib/libjli.dylib, not Contents/Home): write app.runtime=" +
+                     b.bundleRoot() + "/jdk",
+                 "note -: runtime library candidate " + home +
+                     "/Contents/Home/lib/libjli.dylib is missing",
+                 "note -: runtime library candidate " + home +
+                     "/Contents/Home/lib/jli/libjli.dylib is missing",
+                 "error 3: no runtime library: the launcher fails with \"Failed to find JVM in "
+                 "\"" +
+                     home + "\" directory.\""};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bundle bundle(c.cfg);
+        c.setUp(bundle);
+        const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+        EXPECT_EQ(c.status, d.hasError() ? 1 : 0);
+        const Strings expected = c.findings(bundle);
+        EXPECT_EQ(expected, findingsOf(d));
+        if (c.launches) {
+            EXPECT_EQ(bundle.launch({}), d.jvmArgs);
+        }
+    }
+}
+
+TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
+    const Bundle bundle(goodCfg);
+    const std::string tmp = bundle.dir().path();
+    makeDirs(tmp + "/Plain.app/Contents");
+    writeFile(tmp + "/Loose/Hello", "x");
+    writeFile(tmp + "/Empty.app/Contents/MacOS/Other", "x");
+    symlinkTo(tmp + "/gone", tmp + "/dangling");
+    symlinkTo(OSTREL_LAUNCHER, tmp + "/Linked.app/Contents/MacOS/Linked");
+    const struct {
+        tool::Arguments args;
+        std::string err;
+    } cases[] = {
+        {{"doctor"}, "missing BUNDLE_OR_LAUNCHER: see 'ostrel doctor --help'"},
+        {{"doctor", "--jsn", bundle.bundleRoot()},
+         "unknown option '--jsn': see 'ostrel doctor --help'"},
+        {{"doctor", bundle.bundleRoot(), "one"},
+         "one bundle at a time: 'one' follows '" + bundle.bundleRoot() +
+             "'; put the launcher's arguments after --"},
+        {{"doctor", tmp + "/nothing"}, "'" + tmp + "/nothing' does not exist"},
+        {{"doctor", tmp + "/dangling"}, "'" + tmp + "/dangling' is a link to nothing"},
+        {{"doctor", tmp + "/Plain.app"},
+         "not a bundle: '" + tmp + "/Plain.app' has no Contents/MacOS directory"},
+        {{"doctor", tmp + "/Empty.app"},
+         "not a bundle: no launcher in '" + tmp +
+             "/Empty.app/Contents/MacOS' (looked for "
+             "'Empty')"},
+        {{"doctor", tmp + "/Linked.app"},
+         "not a bundle: '" + tmp + "/Linked.app/Contents/MacOS/Linked' is a link to '" +
+             OSTREL_LAUNCHER +
+             "', and the launcher finds its bundle from the path it runs as: "
+             "make it a copy or a hard link"},
+        {{"doctor", tmp + "/Loose/Hello"},
+         "not a bundle: the launcher '" + tmp +
+             "/Loose/Hello' does not lie in "
+             "NAME.app/Contents/MacOS"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runTool(c.args);
+        EXPECT_EQ(2, outcome.status) << c.err;
+        EXPECT_EQ("", outcome.out) << c.err;
+        EXPECT_EQ("ostrel doctor: " + c.err + "\n", outcome.err);
+    }
+    const Outcome help = runTool({"doctor", "--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ(0u, help.out.find("usage: ostrel doctor BUNDLE_OR_LAUNCHER [--json] [--check-jvm] "
+                                "[-- ARG...]\n"));
+    EXPECT_EQ("", help.err);
+}
+
+TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
+    const ScopedEnv libraryPath("DYLD_LIBRARY_PATH", "/opt/lib");
+    const Bundle bundle(goodCfg);
+    withJar(bundle);
+    const std::string root = bundle.bundleRoot();
+    const std::string app = bundle.app();
+    std::string signing;
+    for (const tool::Finding& f : signingOf(root)) {
+        signing += ",\n    {\"severity\": \"" + std::string(tool::severityName(f.severity)) +
+                   "\", \"line\": null, \"message\": " + tool::jsonString(f.message) + "}";
+    }
+    const Outcome outcome =
+        runTool({"doctor", "--json", bundle.launcher(), "--", "-psn_0_1", "x \"y\"", "--json"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_EQ("{\n"
+              "  \"launcher\": \"" +
+                  bundle.launcher() +
+                  "\",\n"
+                  "  \"bundleRoot\": \"" +
+                  root +
+                  "\",\n"
+                  "  \"config\": \"" +
+                  bundle.cfg() +
+                  "\",\n"
+                  "  \"runtimeDir\": \"" +
+                  bundle.runtime() +
+                  "\",\n"
+                  "  \"jvmLibrary\": \"" +
+                  bundle.firstLib() +
+                  "\",\n"
+                  "  \"jvmArgs\": [\n"
+                  "    \"" +
+                  bundle.launcher() +
+                  "\",\n"
+                  "    \"-classpath\",\n"
+                  "    \"" +
+                  app +
+                  "/hello.jar\",\n"
+                  "    \"-Dhello=1\",\n"
+                  "    \"-Dostrel.app-path=" +
+                  bundle.launcher() +
+                  "\",\n"
+                  "    \"Hello\",\n"
+                  "    \"x \\\"y\\\"\",\n"
+                  "    \"--json\"\n"
+                  "  ],\n"
+                  "  \"libraryPathVariable\": {\"name\": \"DYLD_LIBRARY_PATH\", \"value\": "
+                  "\"/opt/lib:" +
+                  app +
+                  "\"},\n"
+                  "  \"findings\": [\n"
+                  "    {\"severity\": \"note\", \"line\": 2, \"message\": \"app.classpath expands "
+                  "to \\\"" +
+                  app +
+                  "/hello.jar\\\"\"},\n"
+                  "    {\"severity\": \"note\", \"line\": null, \"message\": \"the 2 arguments "
+                  "after -- replace the configuration's arguments\"},\n"
+                  "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime directory " +
+                  bundle.runtime() +
+                  ": the default, as [Application] has no app.runtime\"},\n"
+                  "    {\"severity\": \"note\", \"line\": null, \"message\": \"runtime library " +
+                  bundle.firstLib() + ": " + hostLibrary() + "\"}" + signing +
+                  "\n"
+                  "  ]\n"
+                  "}\n",
+              outcome.out);
+    {
+        // Arguments given replace the configured ones; they are not an expansion of them.
+        const Bundle replaced(
+            "[Application]\napp.mainclass=Hello\n[ArgOptions]\narguments=$APPDIR\n");
+        const tool::Diagnosis d = tool::Doctor(replaced.bundleRoot(), {"y"}).examine();
+        EXPECT_EQ(plus({"note -: the argument after -- replaces the configuration's arguments"},
+                       runtimeNotes(replaced)),
+                  findingsOf(d));
+        EXPECT_EQ(replaced.launch({"y"}), d.jvmArgs);
+    }
+    // The launcher drops -psn_ arguments too.
+    EXPECT_EQ(bundle.launch({"-psn_0_1", "x \"y\"", "--json"}),
+              tool::Doctor(root, {"-psn_0_1", "x \"y\"", "--json"}).examine().jvmArgs);
+}
+
+TEST_F(DoctorTest, TextReportOnStandardError) {
+    const Bundle bundle("[Application]\napp.mainclass=Hello\r\n");
+    std::string signing;
+    for (const tool::Finding& f : signingOf(bundle.bundleRoot())) {
+        signing += std::string(tool::severityName(f.severity)) + ": " + f.message + "\n";
+    }
+    const Outcome outcome = runTool({"doctor", bundle.bundleRoot()});
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("", outcome.out);
+    EXPECT_EQ("launcher:     " + bundle.launcher() +
+                  "\n"
+                  "bundle root:  " +
+                  bundle.bundleRoot() +
+                  "\n"
+                  "config:       " +
+                  bundle.cfg() +
+                  "\n"
+                  "runtime:      " +
+                  bundle.runtime() +
+                  "\n"
+                  "JVM library:  " +
+                  bundle.firstLib() +
+                  "\n"
+                  "DYLD_LIBRARY_PATH=:" +
+                  bundle.app() +
+                  "\n"
+                  "JVM arguments:\n"
+                  "  [0] " +
+                  bundle.launcher() +
+                  "\n"
+                  "  [1] -Dostrel.app-path=" +
+                  bundle.launcher() +
+                  "\n"
+                  "  [2] Hello\\r\n"
+                  "\n" +
+                  bundle.cfg() +
+                  ":2: error: the value of app.mainclass ends in a carriage "
+                  "return (the file has CRLF line ends): it is used as \"Hello\\r\"; save the "
+                  "file with LF line ends\n"
+                  "note: runtime directory " +
+                  bundle.runtime() +
+                  ": the default, as [Application] has no app.runtime\n"
+                  "note: runtime library " +
+                  bundle.firstLib() + ": " + hostLibrary() + "\n" + signing +
+                  "\n"
+                  "1 error, 0 warnings\n",
+              outcome.err);
+}
+
+TEST_F(DoctorTest, LauncherGivenThroughALink) {
+    const Bundle bundle(goodCfg);
+    withJar(bundle);
+    const std::string link = bundle.dir() / "Hello";
+    symlinkTo(bundle.launcher(), link);
+    const tool::Diagnosis d = tool::Doctor(link, {}).examine();
+    EXPECT_EQ(bundle.launcher(), d.launcher);
+    EXPECT_EQ(bundle.bundleRoot(), d.bundleRoot);
+    EXPECT_EQ(bundle.launch({}), d.jvmArgs);
+}
+
+/// An ELF shared library header for the architecture the launcher is not built for.
+std::string foreignLibrary(std::string& architecture) {
+    std::string bytes = "\x7F"
+                        "ELF\x02\x01";
+    bytes.resize(64, '\0');
+    if (hostArchitecture() == "x86-64") {
+        architecture = "arm64";
+        bytes[18] = static_cast<char>(0xB7);
+    } else {
+        architecture = "x86-64";
+        bytes[18] = 0x3E;
+    }
+    bytes[16] = 3;
+    return bytes;
+}
+
+TEST_F(DoctorTest, LibrariesTheLauncherCannotLoad) {
+    std::ifstream launcher(OSTREL_LAUNCHER, std::ios::binary);
+    if (tool::readBinaryHeader(launcher).format != tool::BinaryHeader::Format::Elf) {
+        GTEST_SKIP() << "the fixtures are ELF files, and the launcher is not one";
+    }
+    std::string foreign;
+    const std::string foreignBytes = foreignLibrary(foreign);
+    std::string universal = "\xCA\xFE\xBA\xBE";
+    universal += std::string("\0\0\0\1\x01\0\0\x07", 8);
+    universal.resize(48, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"another architecture", foreignBytes,
+         "is an ELF shared library for " + foreign + ", but the launcher is for " +
+             hostArchitecture() + ": the launcher cannot load a library of another architecture"},
+        {"another format", universal,
+         "is a universal Mach-O file for x86-64 (file), but the launcher is an ELF executable "
+         "for " +
+             hostArchitecture() + ": the launcher cannot load it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bundle bundle("[Application]\napp.mainclass=Hello\n");
+        std::filesystem::remove(bundle.firstLib());
+        writeFile(bundle.firstLib(), c.bytes);
+        const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+        EXPECT_EQ((Strings{"note -: runtime directory " + bundle.runtime() +
+                               ": the default, as [Application] has no app.runtime",
+                           "error -: runtime library " + bundle.firstLib() + " " + c.problem}),
+                  findingsOf(d));
+    }
+}
+
+TEST_F(DoctorTest, LaunchStepsThatFail) {
+    {
+        // The bundle lies under a directory named like a macro.
+        const Bundle bundle(goodCfg, "$APPDIR");
+        const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+        EXPECT_EQ((Strings{"error -: macro expansion fails, and the launcher stops with: Failed "
+                           "to expand macros in \"$APPDIR/hello.jar\": \"$APPDIR\" reappears in "
+                           "its own expansion"}),
+                  findingsOf(d));
+        EXPECT_EQ(Strings(), d.jvmArgs);
+        EXPECT_FALSE(d.runtimeDir);
+    }
+    {
+        using namespace std::string_literals;
+        const Bundle bundle("[Application]\napp.mainclass=Hello\n[JavaOptions]\n"
+                            "java-options=-Da=1\0-Db=2\n"s);
+        const Strings findings = findingsOf(tool::Doctor(bundle.bundleRoot(), {}).examine());
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ("error -: JVM argument 1 contains a NUL byte, after \"-Da=1\": the launcher "
+                  "refuses to start the JVM",
+                  findings.back());
+        EXPECT_TRUE(bundle.launch({}).empty());
+    }
+}
+
+/// A configuration of count lines drawn from the mistakes people make and from bytes nobody
+/// means, the same for the same seed.
+std::string mixedConfiguration(unsigned seed, int count) {
+    static const char* const pieces[] = {
+        "[Application]",
+        "[ Application ]",
+        "[Aplication]",
+        "[JavaOptions]",
+        "[ArgOptions]",
+        "[Application",
+        "\xEF\xBB\xBF[Application]",
+        "app.mainclass=Hello",
+        "app.mainClass=Hello",
+        "app.mainclass = Hello",
+        "app.mainclass=Hello\r",
+        "app.mainclass=Hello ",
+        "app.classpath=$APPDIR/a.jar:$APPDIR/b.jar",
+        "app.mainjar=$APPDIR/hello.jar",
+        "app.mainmodule=m/Hello",
+        "app.modulepath=$ROOTDIR/mods",
+        "app.runtime=$BINDIR/../rt",
+        "app.splash=$APPDIR/s.png",
+        "java-options=-Dx=1",
+        "arguments=a\\=b",
+        "app.mainclass",
+        "=value",
+        "; comment",
+        "# comment",
+        "",
+        "   ",
+        "\t=\t",
+        "x\\0y=z",
+        "\xff\xfe=\x80",
+    };
+    std::mt19937 generator(seed);
+    const std::size_t pieceCount = sizeof(pieces) / sizeof(pieces[0]);
+    std::string text;
+    for (int i = 0; i != count; ++i) {
+        const std::size_t pick = generator() % (pieceCount + 1);
+        if (pick == pieceCount) {
+            for (unsigned n = generator() % 40; n != 0; --n) {
+                const char c = static_cast<char>(generator() & 0xFF);
+                text += c == '[' ? '(' : c; // a broken header would stop the launcher at once
+            }
+        } else {
+            text += pieces[pick];
+        }
+        text += '\n';
+    }
+    // Embedded NUL bytes count: the pieces are C strings, so they are spelt "\0" above.
+    std::string::size_type at;
+    while ((at = text.find("\\0")) != std::string::npos) {
+        text.replace(at, 2, std::string(1, '\0'));
+    }
+    return text;
+}
+
+// Whatever the file holds, the doctor reports without failing, its JSON has no raw control
+// byte, and wherever the launcher gets as far as JLI_Launch the two agree on the arguments.
+TEST_F(DoctorTest, MixedUpConfigurationsAgreeWithTheLauncher) {
+    int launched = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Bundle bundle(mixedConfiguration(seed, 12));
+        tool::Diagnosis d;
+        ASSERT_NO_THROW(d = tool::Doctor(bundle.bundleRoot(), {}).examine());
+        std::ostringstream json;
+        d.writeJson(json);
+        for (const char c : json.str()) {
+            ASSERT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << json.str();
+        }
+        const Strings received = bundle.launch({});
+        if (!received.empty()) {
+            ++launched;
+            EXPECT_EQ(received, d.jvmArgs);
+        }
+    }
+    EXPECT_LT(10, launched) << "too few of the configurations reach JLI_Launch to compare";
+}
+
+} // namespace
+
+namespace {
+
+/// The findings about the start-up cache.
+Strings cacheFindingsOf(const tool::Diagnosis& d) {
+    Strings result;
+    for (const std::string& finding : findingsOf(d)) {
+        if (finding.find("start-up cache") != std::string::npos) {
+            result.push_back(finding);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
+    const std::string cfg = std::string(goodCfg) + "java-options=-XX:AOTCache=$APPDIR/Hello.aot\n"
+                                                   "java-options=-Xlog:aot*=off,cds*=off\n";
+    const struct {
+        const char* what;
+        std::string cfg;
+        std::function<void(const Bundle&)> change;
+        Strings findings;
+    } cases[] = {
+        {"as it was made", cfg, noSetUp, {}},
+        {"a dynamic archive as it was made",
+         std::string(goodCfg) +
+             "java-options=-XX:SharedArchiveFile=$ROOTDIR/Contents/runtime/Contents/Home/lib/"
+             "server/classes.jsa:$APPDIR/Hello.aot\n",
+         noSetUp,
+         {}},
+        {"no cache option", goodCfg, noSetUp, {}},
+        {"the jar rebuilt",
+         cfg,
+         [](const Bundle& b) { writeFile(b.app() + "/hello.jar", "new"); },
+         {"error -: the start-up cache \"%/Hello.aot\" is stale: app/hello.jar changed since it "
+          "was made: the runtime may run the classes the cache holds instead (make the bundle "
+          "again)"}},
+        {"a jar added",
+         std::string(goodCfg).replace(strlen("[Application]\n"), 0,
+                                      "app.classpath=$APPDIR/more.jar\n") +
+             "java-options=-XX:AOTCache=$APPDIR/Hello.aot\n",
+         [](const Bundle& b) { writeFile(b.app() + "/more.jar", "more"); },
+         {"warning -: the start-up cache \"%/Hello.aot\" is stale: app/more.jar was not on the "
+          "class or module path when it was made (make the bundle again)"}},
+        {"the jar gone",
+         cfg,
+         [](const Bundle& b) { std::filesystem::remove(b.app() + "/hello.jar"); },
+         {"warning -: the start-up cache \"%/Hello.aot\" is stale: app/hello.jar was on the "
+          "class or module path when it was made (make the bundle again)"}},
+        {"another runtime",
+         cfg,
+         [](const Bundle& b) {
+             writeFile(b.runtime() + "/Contents/Home/release", "JAVA_VERSION=\"25.0.4\"\n");
+         },
+         {"warning -: the start-up cache \"%/Hello.aot\" is stale: the runtime changed since it "
+          "was made (runtime/Contents/Home/release); the runtime starts without it (make the "
+          "bundle again)"}},
+        {"the cache deleted",
+         cfg,
+         [](const Bundle& b) { std::filesystem::remove(b.app() + "/Hello.aot"); },
+         {"warning -: the start-up cache \"%/Hello.aot\" does not exist: the application "
+          "starts without it, slower than a bundle without a cache when it was an ahead-of-time "
+          "cache (make the bundle again)"}},
+        {"a record of another form",
+         cfg,
+         [](const Bundle& b) { writeFile(b.app() + "/Hello.aot.sha256", "x\n"); },
+         {"warning -: the start-up cache's record cannot be checked: '%/Hello.aot.sha256': "
+          "line 1 is not '<SHA-256 in hex>  <path>'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bundle bundle(c.cfg);
+        writeFile(bundle.app() + "/hello.jar", "jar");
+        writeFile(bundle.app() + "/more.jar", "more");
+        writeFile(bundle.app() + "/Hello.aot", "cache");
+        writeFile(bundle.runtime() + "/Contents/Home/release", "JAVA_VERSION=\"25.0.3\"\n");
+        if (c.cfg.find("AOTCache") != std::string::npos ||
+            c.cfg.find("SharedArchiveFile") != std::string::npos) {
+            // The record of the bundle as the cache was made, before more.jar was named.
+            const std::string text = readFile(bundle.cfg());
+            writeFile(bundle.cfg(), cfg);
+            tool::cacheRecord::write(bundle.bundleRoot(), "Hello", "Hello.aot");
+            writeFile(bundle.cfg(), text);
+        }
+        c.change(bundle);
+        Strings expected;
+        for (std::string finding : c.findings) {
+            const std::string::size_type at = finding.find('%');
+            expected.push_back(finding.replace(at, 1, bundle.app()));
+        }
+        EXPECT_EQ(expected, cacheFindingsOf(tool::Doctor(bundle.bundleRoot(), {}).examine()));
+    }
+}

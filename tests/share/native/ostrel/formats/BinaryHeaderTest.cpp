@@ -1,0 +1,116 @@
+#include "formats/BinaryHeader.h"
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void put(std::string& bytes, std::size_t at, std::uint64_t value, std::size_t size,
+         bool bigEndian) {
+    if (bytes.size() < at + size) {
+        bytes.resize(at + size, '\0');
+    }
+    for (std::size_t i = 0; i != size; ++i) {
+        bytes[at + (bigEndian ? size - 1 - i : i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+std::string elf(std::uint16_t machine, std::uint16_t type, bool bigEndian = false) {
+    std::string bytes = "\x7F"
+                        "ELF";
+    bytes += '\2';
+    bytes += bigEndian ? '\2' : '\1';
+    put(bytes, 16, type, 2, bigEndian);
+    put(bytes, 18, machine, 2, bigEndian);
+    bytes.resize(64, '\0');
+    return bytes;
+}
+
+std::string machO(std::uint32_t cpu, std::uint32_t subtype, std::uint32_t fileType) {
+    std::string bytes;
+    put(bytes, 0, 0xFEEDFACF, 4, false);
+    put(bytes, 4, cpu, 4, false);
+    put(bytes, 8, subtype, 4, false);
+    put(bytes, 12, fileType, 4, false);
+    bytes.resize(32, '\0');
+    return bytes;
+}
+
+struct Arch {
+    std::uint32_t cpu;
+    std::uint32_t subtype;
+    std::uint32_t fileType;
+};
+
+/// A universal file whose slices lie at 4096, 8192, ...
+std::string universal(std::initializer_list<Arch> archs, bool wide = false) {
+    std::string bytes;
+    put(bytes, 0, wide ? 0xCAFEBABF : 0xCAFEBABE, 4, true);
+    put(bytes, 4, archs.size(), 4, true);
+    std::size_t i = 0;
+    for (const Arch& arch : archs) {
+        const std::size_t entry = 8 + i * (wide ? 32 : 20);
+        const std::uint64_t offset = 4096 * (i + 1);
+        put(bytes, entry, arch.cpu, 4, true);
+        put(bytes, entry + 4, arch.subtype, 4, true);
+        put(bytes, entry + 8, offset, wide ? 8 : 4, true);
+        const std::string slice = machO(arch.cpu, arch.subtype, arch.fileType);
+        bytes.resize(offset, '\0');
+        bytes += slice;
+        ++i;
+    }
+    return bytes;
+}
+
+const std::uint32_t x86_64 = 0x01000007;
+const std::uint32_t arm64 = 0x0100000C;
+
+TEST(BinaryHeaderTest, FormatsArchitecturesAndKinds) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string description;
+    } cases[] = {
+        {"ELF library", elf(0x3E, 3), "an ELF shared library for x86-64"},
+        {"ELF executable", elf(0xB7, 2), "an ELF executable for arm64"},
+        {"big-endian ELF", elf(0x15, 3, true), "an ELF shared library for ppc64"},
+        {"ELF object file", elf(0x3E, 1), "an ELF file for x86-64"},
+        {"Mach-O library", machO(arm64, 0, 6), "a Mach-O dynamic library for arm64"},
+        {"Mach-O arm64e", machO(arm64, 0x80000002, 6), "a Mach-O dynamic library for arm64e"},
+        {"Mach-O executable", machO(x86_64, 3, 2), "a Mach-O executable for x86-64"},
+        {"universal", universal({{x86_64, 3, 6}, {arm64, 0, 6}}),
+         "a universal Mach-O file for x86-64 (dynamic library), arm64 (dynamic library)"},
+        {"universal, 64-bit table", universal({{arm64, 0, 2}}, true),
+         "a universal Mach-O file for arm64 (executable)"},
+        {"a Java class file", std::string("\xCA\xFE\xBA\xBE\x00\x00\x00\x3D", 8),
+         "neither an ELF nor a Mach-O file"},
+        {"a universal table cut short", universal({{x86_64, 3, 6}, {arm64, 0, 6}}).substr(0, 20),
+         "neither an ELF nor a Mach-O file"},
+        {"text", "#!/bin/sh\n", "neither an ELF nor a Mach-O file"},
+        {"empty", "", "neither an ELF nor a Mach-O file"},
+        {"three bytes of ELF magic",
+         "\x7F"
+         "EL",
+         "neither an ELF nor a Mach-O file"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.bytes);
+        EXPECT_EQ(c.description, tool::readBinaryHeader(in).describe()) << c.what;
+    }
+}
+
+TEST(BinaryHeaderTest, SliceOfAUniversalFileWhoseHeaderIsMissing) {
+    // The table promises a slice beyond the end of the file: its kind is unknown, not a guess.
+    std::string bytes = universal({{arm64, 0, 6}});
+    bytes.resize(4096);
+    std::istringstream in(bytes);
+    const tool::BinaryHeader header = tool::readBinaryHeader(in);
+    EXPECT_EQ("a universal Mach-O file for arm64 (file)", header.describe());
+    ASSERT_NE(nullptr, header.find("arm64"));
+    EXPECT_EQ(nullptr, header.find("x86-64"));
+}
+
+} // namespace
