@@ -11,12 +11,15 @@
 
 #include "BundleLayout.h"
 #include "SysInfo.h"
+#include "bundle/InfoPlistKeys.h"
 #include "bundle/Signing.h"
 #include "bundle/SigningHost.h"
 #include "cli/Command.h"
+#include "cli/FileText.h"
 #include "cli/MadeDirectories.h"
 #include "cli/NameSuggestion.h"
 #include "cli/Process.h"
+#include "formats/Icns.h"
 #include "formats/InfoPlist.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +148,64 @@ private:
     std::map<std::string, std::string> taken;
     std::vector<AppFile>& files;
 };
+
+/// The Info.plist keys of the options, before a --info-plist file's are merged in.
+InfoPlist infoPlistOf(const BundleOptions& options) {
+    InfoPlist plist;
+    plist.name = options.name;
+    plist.identifier = options.identifier;
+    plist.version = options.version;
+    plist.minimumSystemVersion = OSTREL_MINIMUM_SYSTEM_VERSION;
+    if (!options.icon.empty()) {
+        plist.iconFile = options.name + ".icns";
+    }
+    plist.documentTypes = options.documentTypes;
+    plist.urlSchemes = options.urlSchemes;
+    plist.category = options.category;
+    plist.copyright = options.copyright;
+    return plist;
+}
+
+/// The decoded image of a PNG --icon, square and of a size that makes a sharp icon.
+PngImage pngIcon(const std::string& path) {
+    const std::string option = "--icon '" + path + "'";
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    // The largest image taken, 8192x8192, decodes to 256 MiB; its PNG file holds no more.
+    if (!error && size > (std::uintmax_t(1) << 28)) {
+        throw UsageError(option + " is larger than a PNG of 8192x8192 pixels can be");
+    }
+    std::string bytes;
+    try {
+        bytes = fileText::read(path);
+    } catch (const std::exception&) {
+        throw UsageError(option + " cannot be read");
+    }
+    PngImage image;
+    try {
+        image = PngImage::dimensions(bytes);
+    } catch (const std::exception&) {
+        throw UsageError(option + " is not a PNG image");
+    }
+    const std::string dimensions = std::to_string(image.width) + "x" + std::to_string(image.height);
+    if (image.width != image.height || image.width < icns::minimumSide) {
+        throw UsageError(option + " is " + dimensions + " pixels: give a square PNG of " +
+                         std::to_string(icns::minimumSide) + "x" +
+                         std::to_string(icns::minimumSide) +
+                         " pixels or more (1024x1024 makes "
+                         "the sharpest icon)");
+    }
+    if (image.width > icns::maximumSide) {
+        throw UsageError(option + " is " + dimensions + " pixels: give one of at most " +
+                         std::to_string(icns::maximumSide) + "x" +
+                         std::to_string(icns::maximumSide));
+    }
+    try {
+        return PngImage::decode(bytes);
+    } catch (const std::exception& e) {
+        throw UsageError(option + " cannot be decoded as a PNG image: " + e.what());
+    }
+}
 
 void requireFile(const std::string& option, const std::string& path) {
     std::error_code error;
@@ -333,6 +394,10 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     }
     requireFile("--icon", options.icon);
     requireFile("--entitlements", options.entitlements);
+    if (options.pngIcon) {
+        build.icon = pngIcon(options.icon);
+    }
+    build.infoPlist = infoPlistText(infoPlistOf(options), options.infoPlist);
 
     AppFiles files(options.name, dest, build.appFiles);
     AppConfig& config = build.config;
@@ -429,16 +494,17 @@ void assembleBundle(BundleBuild& build) {
         copyTree(file.source, root + BundleLayout::appDir + "/" + file.name);
     }
 
-    InfoPlist plist;
-    plist.name = name;
-    plist.identifier = build.options.identifier;
-    plist.version = build.options.version;
-    plist.minimumSystemVersion = OSTREL_MINIMUM_SYSTEM_VERSION;
     if (!build.options.icon.empty()) {
-        plist.iconFile = name + ".icns";
-        copyTree(build.options.icon, root + BundleLayout::resourcesDir + "/" + plist.iconFile);
+        const std::string icon = root + BundleLayout::resourcesDir + "/" + name + ".icns";
+        if (build.options.pngIcon) {
+            build.step("scaling the icon to 16 to 1024 pixels from " +
+                       std::to_string(build.icon.width) + "x" + std::to_string(build.icon.height));
+            writeText(icon, icns::fromImage(build.icon));
+        } else {
+            copyTree(build.options.icon, icon);
+        }
     }
-    writeText(root + BundleLayout::infoPlist, plist.text());
+    writeText(root + BundleLayout::infoPlist, build.infoPlist);
     writeText(root + BundleLayout::pkgInfo, "APPL????");
 
     assembleRuntime(build);

@@ -8,6 +8,7 @@
 
 #include "bundle/BundleOptions.h"
 #include "config/AppConfig.h"
+#include "formats/PngImage.h"
 #include "runtime/JavaRuntime.h"
 
 namespace tool {
@@ -34,7 +35,9 @@ struct BundleBuild {
     /// The bundle's own runtime once assembled: its home inside the bundle (or, with
     /// --link-runtime, the JDK), version and feature release from its release file.
     JavaRuntime runtime;
-    AppConfig config; ///< what Contents/app/NAME.cfg holds
+    AppConfig config;      ///< what Contents/app/NAME.cfg holds
+    std::string infoPlist; ///< what Contents/Info.plist holds
+    PngImage icon;         ///< a PNG --icon, decoded; none for an .icns one
     std::vector<AppFile> appFiles;
     std::ostream* progress; ///< one line per step
 
@@ -50,8 +53,9 @@ struct BundleBuild {
 using BundleStep = std::function<void(BundleBuild&)>;
 
 /// Checks everything that can be checked before writing: files named exist, no two land on
-/// one name, the launcher and the runtime are there, the bundle may be written. Throws
-/// UsageError naming the option and the fix. Writes nothing.
+/// one name, the launcher and the runtime are there, the bundle may be written, Info.plist's
+/// keys agree and a PNG icon is one. Throws UsageError naming the option and the fix. Writes
+/// nothing.
 BundleBuild planBundle(const BundleOptions& options, std::ostream& progress);
 
 /// Creates the staging directory and the whole bundle in it: launcher, Info.plist, PkgInfo,

@@ -1,9 +1,12 @@
 #include "bundle/BundleOptions.h"
 
+#include <algorithm>
 #include <map>
 
 #include "AppLauncher.h"
+#include "bundle/InfoPlistKeys.h"
 #include "cli/OptionWord.h"
+#include "cli/Utf8.h"
 
 namespace tool {
 
@@ -56,49 +59,6 @@ bool hasControlCharacter(const std::string& text) {
     return false;
 }
 
-/// Well-formed UTF-8 of characters that XML allows (U+FFFE and U+FFFF it does not): Info.plist
-/// is a UTF-8 document, and a property-list reader refuses a malformed one.
-bool isUtf8(const std::string& text) {
-    for (std::string::size_type i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::string::size_type length;
-        unsigned long code;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-            code = lead & 0x1f;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            code = lead & 0x0f;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) {
-            return false;
-        }
-        for (std::string::size_type k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3f);
-        }
-        // Overlong forms, surrogates, code points beyond Unicode and the two XML excludes.
-        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-            (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff || code == 0xfffe ||
-            code == 0xffff) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -137,13 +97,19 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--sign", &options.sign},
         {"--entitlements", &options.entitlements},
         {"--training-timeout", &trainingTimeout},
+        {"--info-plist", &options.infoPlist},
+        {"--category", &options.category},
+        {"--copyright", &options.copyright},
     };
+    std::vector<std::string> documentTypes;
     std::map<std::string, std::vector<std::string>*> repeated = {
         {"--input", &options.inputs},
         {"--module-path", &options.modulePath},
         {"--java-option", &options.javaOptions},
         {"--arg", &options.arguments},
         {"--training-arg", &options.trainingArguments},
+        {"--document-type", &documentTypes},
+        {"--url-scheme", &options.urlSchemes},
     };
     std::map<std::string, bool*> flags = {
         {"--link-runtime", &options.linkRuntime},
@@ -273,10 +239,19 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         throw UsageError("--version '" + options.version +
                          "' must be one to three period-separated integers, for example 1.2.3");
     }
-    if (!options.icon.empty() && !endsWith(options.icon, ".icns")) {
+    std::string icon = options.icon;
+    std::transform(icon.begin(), icon.end(), icon.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    options.pngIcon = endsWith(icon, ".png");
+    if (!options.icon.empty() && !options.pngIcon && !endsWith(icon, ".icns")) {
         throw UsageError("--icon '" + options.icon +
-                         "' is not an .icns file: convert the image with iconutil on macOS");
+                         "' must be a .png file (square, 512x512 pixels or more) or an .icns "
+                         "file");
     }
+    for (const std::string& value : documentTypes) {
+        options.documentTypes.push_back(parseDocumentType(value));
+    }
+    checkInfoPlistKeys(options);
     if (!options.entitlements.empty() && options.sign.empty()) {
         throw UsageError("--entitlements needs --sign IDENTITY");
     }
@@ -318,7 +293,9 @@ std::string bundleHelp() {
            (--main-class CLASS | --main-jar JAR | --main-module MOD[/CLASS])
            [--input FILE_OR_DIR]... [--module-path FILE_OR_DIR]... [--java-option OPT]...
            [--arg ARG]... [--runtime JAVA_HOME] [--add-modules M[,M...]] [--link-runtime]
-           [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.icns] [--splash FILE]
+           [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.png|FILE.icns] [--splash FILE]
+           [--info-plist FILE] [--document-type NAME:EXT[,EXT...][:ROLE]]...
+           [--url-scheme SCHEME]... [--category UTI] [--copyright TEXT]
            [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force]
            [--startup-cache [--training-arg ARG]... [--training-timeout SECONDS]]
 
@@ -360,7 +337,9 @@ Runtime:
 Bundle:
   --identifier ID        CFBundleIdentifier (default app.ostrel.NAME)
   --version X[.Y[.Z]]    the version in Info.plist and the configuration (default 1.0)
-  --icon FILE.icns       the icon, as Contents/Resources/NAME.icns
+  --icon FILE.png|FILE.icns  the icon, as Contents/Resources/NAME.icns: a square PNG of
+                         512x512 pixels or more, scaled to each size from 16 to 1024 pixels,
+                         or an .icns file, copied as it is
   --launcher FILE        the launcher executable (default: ostrel-launcher beside ostrel)
   --sign IDENTITY        macOS: sign the native code of the runtime and the application, the
                          launcher and the bundle with codesign, hardened runtime and a
@@ -368,6 +347,19 @@ Bundle:
   --entitlements FILE    the launcher's and bundle's entitlements (default: what the JVM needs,
                          allow-jit and allow-unsigned-executable-memory)
   --force                replace an existing NAME.app
+
+Info.plist:
+  --info-plist FILE      a property list (XML or binary) whose top-level keys are merged into
+                         the generated ones, its values winning; CFBundleExecutable,
+                         CFBundlePackageType and CFBundleIdentifier must agree with the bundle's
+  --document-type NAME:EXT[,EXT...][:ROLE]  a kind of document the application opens
+                         (CFBundleDocumentTypes), ROLE Editor (the default) or Viewer. Extensions
+                         that macOS has no type for get the application's own, IDENTIFIER.EXT
+                         (UTExportedTypeDeclarations), and the application owns them
+  --url-scheme SCHEME    links SCHEME:... open the application (CFBundleURLTypes)
+  --category UTI         LSApplicationCategoryType, for example
+                         public.app-category.developer-tools
+  --copyright TEXT       NSHumanReadableCopyright, which the About window shows
 
 Start-up cache:
   --startup-cache        run the application once (a training run, before signing) and keep

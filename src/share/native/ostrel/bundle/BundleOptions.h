@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "formats/DocumentType.h"
 
 namespace tool {
 
@@ -26,11 +27,18 @@ struct BundleOptions {
     std::string identifier; ///< empty: derived from name
     std::string version = "1.0";
     std::string icon;
+    bool pngIcon = false; ///< icon is a PNG, made into NAME.icns; else an .icns, copied
     std::string splash;
     std::string launcher; ///< empty: ostrel-launcher beside the running tool
     std::string sign;
     std::string entitlements;
     bool force = false;
+    /// Keys of Info.plist: a property list's, merged in, and the shorthands'.
+    std::string infoPlist;
+    std::vector<DocumentType> documentTypes;
+    std::vector<std::string> urlSchemes;
+    std::string category;
+    std::string copyright;
     /// A training run makes a start-up cache (startupCache), with these arguments and limit.
     bool startupCache = false;
     std::vector<std::string> trainingArguments;
@@ -40,7 +48,8 @@ struct BundleOptions {
     /// Parses the arguments after `ostrel bundle`. Throws UsageError, naming the option and
     /// the fix, for anything that cannot be built whatever the files hold: an unknown option, a
     /// missing value, an empty value of an option given once, no main or two that exclude each
-    /// other, a value with a line break, an identifier or version of the wrong form. With --help
+    /// other, a value with a line break, an identifier or version of the wrong form, a value of
+    /// the Info.plist keys of the wrong form (checkInfoPlistKeys). With --help
     /// among the options (not as a value) only help is set.
     static BundleOptions parse(const Arguments& args);
 };

@@ -24,6 +24,7 @@
 #include "cli/Quoted.h"
 #include "config/CfgVocabulary.h"
 #include "doctor/CfgReport.h"
+#include "doctor/InfoPlistReport.h"
 #include "doctor/PlatformChecks.h"
 #include "formats/BinaryHeader.h"
 #include "formats/InfoPlist.h"
@@ -162,12 +163,18 @@ void checkBundle(const Located& located, Diagnosis& d) {
     case InfoPlistFile::State::Unreadable:
         d.add(Severity::Error, "Contents/Info.plist cannot be read: " + plist.error);
         return;
-    case InfoPlistFile::State::Binary:
-        d.add(Severity::Note,
-              "Contents/Info.plist is a binary property list: CFBundleExecutable not checked");
-        break;
+    case InfoPlistFile::State::Unparsable:
+        d.add(Severity::Error,
+              "Contents/Info.plist cannot be parsed as a property list: " + plist.error);
+        return;
     case InfoPlistFile::State::Read:
-        if (!plist.bundleExecutable) {
+        if (const PlistValue* executable = plist.keys.find("CFBundleExecutable");
+            executable && !executable->isString()) {
+            d.add(Severity::Error, "Contents/Info.plist has CFBundleExecutable as " +
+                                       std::string(describe(executable->type)) +
+                                       ", not a string: it must name the launcher, " +
+                                       quoted(name));
+        } else if (!plist.bundleExecutable) {
             d.add(Severity::Error, "Contents/Info.plist has no CFBundleExecutable: it must name "
                                    "the launcher, " +
                                        quoted(name));
@@ -177,6 +184,7 @@ void checkBundle(const Located& located, Diagnosis& d) {
                                        quoted(name) + ": macOS starts Contents/MacOS/" +
                                        *plist.bundleExecutable);
         }
+        reportInfoPlistKeys(plist.keys, d.bundleRoot, d);
         break;
     }
     platform::checkInfoPlistSyntax(plistPath, d);

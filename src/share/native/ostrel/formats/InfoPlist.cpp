@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
+
+#include "formats/PropertyList.h"
 
 namespace tool {
 
@@ -21,36 +24,54 @@ void addTrue(std::string& text, const char* key) {
     text += "</key>\n\t<true/>\n";
 }
 
-std::string decodeEntities(const std::string& text) {
-    static const struct {
-        const char* entity;
-        char c;
-    } entities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        bool replaced = false;
-        if (text[i] == '&') {
-            for (const auto& e : entities) {
-                const std::size_t length = std::strlen(e.entity);
-                if (text.compare(i, length, e.entity) == 0) {
-                    out += e.c;
-                    i += length;
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced) {
-            out += text[i++];
-        }
-    }
-    return out;
+bool hasAddedKeys(const InfoPlist& plist) {
+    return !plist.documentTypes.empty() || !plist.urlSchemes.empty() || !plist.category.empty() ||
+           !plist.copyright.empty();
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+/// CFBundleDocumentTypes and UTExportedTypeDeclarations of the document types.
+void addDocumentTypes(const InfoPlist& plist, PlistValue& keys) {
+    std::vector<PlistValue> documents;
+    std::vector<PlistValue> exported;
+    for (const DocumentType& document : plist.documentTypes) {
+        std::vector<std::string> types;
+        std::vector<std::string> own;
+        for (const std::string& extension : document.extensions) {
+            const std::string type = systemTypeOf(extension);
+            if (type.empty()) {
+                own.push_back(extension);
+            } else {
+                types.push_back(type);
+            }
+        }
+        if (!own.empty()) {
+            const std::string type = plist.identifier + "." + own.front();
+            PlistValue tags;
+            tags.set("public.filename-extension", PlistValue::ofStrings(own));
+            PlistValue declaration;
+            declaration.set("UTTypeIdentifier", PlistValue::ofString(type));
+            declaration.set("UTTypeDescription", PlistValue::ofString(document.name));
+            declaration.set("UTTypeConformsTo",
+                            PlistValue::ofStrings({"public.data", "public.content"}));
+            declaration.set("UTTypeTagSpecification", tags);
+            exported.push_back(declaration);
+            types.push_back(type);
+        }
+        PlistValue entry;
+        entry.set("CFBundleTypeName", PlistValue::ofString(document.name));
+        entry.set("CFBundleTypeRole", PlistValue::ofString(document.role));
+        entry.set("LSHandlerRank",
+                  PlistValue::ofString(own.size() == document.extensions.size() ? "Owner"
+                                                                                : "Default"));
+        entry.set("LSItemContentTypes", PlistValue::ofStrings(types));
+        documents.push_back(entry);
+    }
+    if (!documents.empty()) {
+        keys.set("CFBundleDocumentTypes", PlistValue::ofArray(documents));
+    }
+    if (!exported.empty()) {
+        keys.set("UTExportedTypeDeclarations", PlistValue::ofArray(exported));
+    }
 }
 
 } // namespace
@@ -70,7 +91,45 @@ std::string xmlEscaped(const std::string& text) {
     return escaped;
 }
 
+PlistValue InfoPlist::dictionary() const {
+    PlistValue keys;
+    keys.set("CFBundleDevelopmentRegion", PlistValue::ofString("en"));
+    keys.set("CFBundleExecutable", PlistValue::ofString(name));
+    if (!iconFile.empty()) {
+        keys.set("CFBundleIconFile", PlistValue::ofString(iconFile));
+    }
+    keys.set("CFBundleIdentifier", PlistValue::ofString(identifier));
+    keys.set("CFBundleInfoDictionaryVersion", PlistValue::ofString("6.0"));
+    keys.set("CFBundleName", PlistValue::ofString(name));
+    keys.set("CFBundleDisplayName", PlistValue::ofString(name));
+    keys.set("CFBundlePackageType", PlistValue::ofString("APPL"));
+    keys.set("CFBundleShortVersionString", PlistValue::ofString(version));
+    keys.set("CFBundleVersion", PlistValue::ofString(version));
+    keys.set("LSMinimumSystemVersion", PlistValue::ofString(minimumSystemVersion));
+    keys.set("NSHighResolutionCapable", PlistValue::ofBoolean(true));
+    keys.set("NSSupportsAutomaticGraphicsSwitching", PlistValue::ofBoolean(true));
+    addDocumentTypes(*this, keys);
+    if (!urlSchemes.empty()) {
+        PlistValue type;
+        type.set("CFBundleURLName", PlistValue::ofString(identifier));
+        type.set("CFBundleURLSchemes", PlistValue::ofStrings(urlSchemes));
+        keys.set("CFBundleURLTypes", PlistValue::ofArray({type}));
+    }
+    if (!category.empty()) {
+        keys.set("LSApplicationCategoryType", PlistValue::ofString(category));
+    }
+    if (!copyright.empty()) {
+        keys.set("NSHumanReadableCopyright", PlistValue::ofString(copyright));
+    }
+    return keys;
+}
+
 std::string InfoPlist::text() const {
+    // The library's XML differs from this text in escaping neither '"' nor '\'': bundles that
+    // need no more than these keys keep the bytes they have always had.
+    if (hasAddedKeys(*this)) {
+        return propertyList::xml(dictionary());
+    }
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -96,27 +155,24 @@ std::string InfoPlist::text() const {
 
 InfoPlistFile InfoPlistFile::parse(const std::string& content) {
     InfoPlistFile plist;
+    try {
+        plist.keys = propertyList::parse(content);
+    } catch (const std::exception& e) {
+        plist.state = State::Unparsable;
+        plist.error = e.what();
+        return plist;
+    }
+    if (!plist.keys.isDictionary()) {
+        plist.state = State::Unparsable;
+        plist.error =
+            std::string("its top level is ") + describe(plist.keys.type) + ", not a dictionary";
+        plist.keys = PlistValue();
+        return plist;
+    }
     plist.state = State::Read;
-    if (content.compare(0, 6, "bplist") == 0) {
-        plist.state = State::Binary;
-        return plist;
-    }
-    const std::string key = "<key>CFBundleExecutable</key>";
-    const std::size_t found = content.find(key);
-    if (found == std::string::npos) {
-        return plist;
-    }
-    std::size_t at = found + key.size();
-    while (at < content.size() && isSpace(content[at])) {
-        ++at;
-    }
-    if (content.compare(at, 9, "<string/>") == 0) {
-        plist.bundleExecutable = std::string();
-    } else if (content.compare(at, 8, "<string>") == 0) {
-        const std::size_t end = content.find("</string>", at + 8);
-        if (end != std::string::npos) {
-            plist.bundleExecutable = decodeEntities(content.substr(at + 8, end - at - 8));
-        }
+    const PlistValue* executable = plist.keys.find("CFBundleExecutable");
+    if (executable && executable->isString()) {
+        plist.bundleExecutable = executable->text;
     }
     return plist;
 }
@@ -141,10 +197,12 @@ InfoPlistFile InfoPlistFile::read(const std::string& path) {
         plist.error = std::strerror(errno);
         return plist;
     }
+    // One byte more than a property list may have tells one that is too large.
     std::string content;
     char buffer[8192];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    while (content.size() <= propertyList::maximumSize &&
+           (count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
         content.append(buffer, count);
     }
     const bool failed = std::ferror(file) != 0;

@@ -524,12 +524,12 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          },
          fixed("--version '1..2' must be one to three period-separated integers, for example "
                "1.2.3")},
-        {"icon not icns",
+        {"icon neither PNG nor icns",
          [](const Bundle& t) {
-             return with(t.complete(), {"--icon", "icon.png"});
+             return with(t.complete(), {"--icon", "icon.jpg"});
          },
-         fixed("--icon 'icon.png' is not an .icns file: convert the image with iconutil on "
-               "macOS")},
+         fixed("--icon 'icon.jpg' must be a .png file (square, 512x512 pixels or more) or an "
+               ".icns file")},
         {"icon missing",
          [](const Bundle& t) {
              return with(t.complete(), {"--icon", t.tmp / "none.icns"});

@@ -1,0 +1,41 @@
+#ifndef OSTREL_PROPERTYLIST_H
+#define OSTREL_PROPERTYLIST_H
+
+#include <cstddef>
+#include <string>
+
+#include "formats/PlistValue.h"
+
+namespace tool {
+
+/// Property lists read and written by a property-list library of the platform layer, in both of
+/// the forms macOS reads: XML and binary.
+namespace propertyList {
+
+/// The largest property list read: an Info.plist holds a few kilobytes, a large one some
+/// hundred.
+inline constexpr std::size_t maximumSize = 1024 * 1024;
+/// The largest binary property list read, a third of the XML form's size for the same keys: the
+/// library's binary reader takes time that grows with the square of the nesting, and a hostile
+/// file of this size keeps it busy for a second at most.
+inline constexpr std::size_t maximumBinarySize = 128 * 1024;
+/// The deepest nesting of arrays and dictionaries read: an Info.plist nests three or four.
+inline constexpr int maximumDepth = 64;
+
+/// The value of an XML or binary property list. Throws std::runtime_error with what makes it
+/// unreadable as a clause ("it is empty", "it holds a NUL byte", "it nests deeper than 64
+/// levels", ...): larger than maximumSize (maximumBinarySize for the binary form), nested deeper
+/// than maximumDepth, text that is not
+/// UTF-8 (isUtf8), a NUL byte in the text (on which the library's readers abort), a UID (the
+/// type only archives hold), or bytes the library cannot read as a property list.
+PlistValue parse(const std::string& bytes);
+
+/// The XML property list of value, as the library writes it: Apple's DOCTYPE, tab indents.
+/// Its strings and keys hold no NUL byte and nest no deeper than maximumDepth.
+std::string xml(const PlistValue& value);
+
+} // namespace propertyList
+
+} // namespace tool
+
+#endif
