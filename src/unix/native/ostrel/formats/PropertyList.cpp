@@ -248,8 +248,8 @@ PlistValue parse(const std::string& bytes) {
         }
         if (!root) {
             throw std::runtime_error(binary ? "it is a binary property list that cannot be read"
-                                            : "it is not a property list: neither well-formed "
-                                              "XML of one nor a binary one");
+                                            : "it is neither well-formed XML of a property list "
+                                              "nor a binary one");
         }
         const Node owned(root);
         // The library's string readers abort on a NUL byte, which a binary list's strings may

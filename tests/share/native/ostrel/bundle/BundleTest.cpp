@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "ToolRun.h"
 #include "bundle/Bundle.h"
 #include "bundle/BundleOptions.h"
+#include "formats/PngImage.h"
 
 namespace fs = std::filesystem;
 
@@ -961,4 +963,413 @@ TEST_F(Bundle, ASignalThatEndsTheToolEndsTheProgramItRuns) {
     const ProcessResult result = ChildProcess("/bin/sh").args(argv).cwd(tmp.path()).run();
     EXPECT_EQ(0, result.exitStatus) << describe(result);
     EXPECT_EQ("tool: 143\n", result.out);
+}
+
+namespace {
+
+/// Info.plist's keys in the order of the file, each with its value as JSON with sorted keys,
+/// read by Python's plistlib; empty without python3.
+Strings plistKeys(const std::string& path) {
+    const ProcessResult result =
+        ChildProcess("/usr/bin/env")
+            .args({"env", "python3", "-c",
+                   "import json, plistlib, sys\n"
+                   "for key, value in plistlib.load(open(sys.argv[1], 'rb')).items():\n"
+                   "    print(key, json.dumps(value, sort_keys=True))",
+                   path})
+            .run();
+    return result.exitStatus == 0 ? testing_support::lines(result.out) : Strings();
+}
+
+std::string bigEndian(std::uint32_t value) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes += static_cast<char>((value >> shift) & 0xff);
+    }
+    return bytes;
+}
+
+std::uint32_t bigEndianAt(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i != 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+/// The start of a PNG file of the size given: its signature and header, no image data.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    return "\x89PNG\r\n\x1a\n" + bigEndian(13) + "IHDR" + bigEndian(width) + bigEndian(height) +
+           std::string("\x08\x06\x00\x00\x00", 5) + bigEndian(0);
+}
+
+/// A square image of side pixels in quadrants: red, blue at the top, green and transparent
+/// below, as a PNG file.
+std::string quadrantsPng(int side) {
+    tool::PngImage image;
+    image.width = side;
+    image.height = side;
+    for (int y = 0; y != side; ++y) {
+        for (int x = 0; x != side; ++x) {
+            const bool right = x >= side / 2;
+            const bool bottom = y >= side / 2;
+            const unsigned char pixel[4] = {static_cast<unsigned char>(!bottom && !right ? 255 : 0),
+                                            static_cast<unsigned char>(bottom && !right ? 255 : 0),
+                                            static_cast<unsigned char>(!bottom && right ? 255 : 0),
+                                            static_cast<unsigned char>(bottom && right ? 0 : 255)};
+            image.rgba.insert(image.rgba.end(), pixel, pixel + 4);
+        }
+    }
+    return image.encoded();
+}
+
+} // namespace
+
+// Without the options that add keys, Info.plist is the text bundles have always had, byte for
+// byte: strings escaped by hand, quotes and apostrophes included.
+TEST_F(Bundle, InfoPlistWithoutAddedKeysIsTheTextItHasAlwaysBeen) {
+    const std::string name = "R&D <\"T\"> it's";
+    const Outcome outcome = run(withValue(complete(), "--name", name));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n"
+              "<dict>\n"
+              "\t<key>CFBundleDevelopmentRegion</key>\n\t<string>en</string>\n"
+              "\t<key>CFBundleExecutable</key>\n"
+              "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s</string>\n"
+              "\t<key>CFBundleIdentifier</key>\n\t<string>app.ostrel.R-D---T---it-s</string>\n"
+              "\t<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>\n"
+              "\t<key>CFBundleName</key>\n"
+              "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s</string>\n"
+              "\t<key>CFBundleDisplayName</key>\n"
+              "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s</string>\n"
+              "\t<key>CFBundlePackageType</key>\n\t<string>APPL</string>\n"
+              "\t<key>CFBundleShortVersionString</key>\n\t<string>1.0</string>\n"
+              "\t<key>CFBundleVersion</key>\n\t<string>1.0</string>\n"
+              "\t<key>LSMinimumSystemVersion</key>\n\t<string>" +
+                  std::string(OSTREL_MINIMUM_SYSTEM_VERSION) +
+                  "</string>\n"
+                  "\t<key>NSHighResolutionCapable</key>\n\t<true/>\n"
+                  "\t<key>NSSupportsAutomaticGraphicsSwitching</key>\n\t<true/>\n"
+                  "</dict>\n"
+                  "</plist>\n",
+              readFile(tmp / ("out/" + name + ".app/Contents/Info.plist")));
+}
+
+TEST_F(Bundle, MergesTheKeysOfAnInfoPlistFileAndOfTheOptions) {
+    writeFile(tmp / "keys.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<plist version=\"1.0\">\n<dict>\n"
+              "<key>NSMicrophoneUsageDescription</key><string>Records &amp; plays notes</string>\n"
+              "<key>LSUIElement</key><true/>\n"
+              "<key>CFBundleShortVersionString</key><string>2.0 beta</string>\n"
+              "<key>CFBundleIdentifier</key><string>com.example.hello</string>\n"
+              "<key>CFBundlePackageType</key><string>APPL</string>\n"
+              "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key>"
+              "<array><string>hello-old</string></array></dict></array>\n"
+              "<key>CFBundleDocumentTypes</key><array><dict><key>CFBundleTypeName</key>"
+              "<string>Old</string></dict></array>\n"
+              "<key>Nested</key><dict><key>Count</key><integer>-3</integer>"
+              "<key>Ratio</key><real>0.5</real></dict>\n"
+              "</dict>\n</plist>\n");
+    const Outcome outcome = run(
+        with(complete(), {"--identifier", "com.example.hello", "--info-plist", tmp / "keys.plist",
+                          "--document-type", "Hello Document:hello,HLO", "--document-type",
+                          "Notes:txt,md:viewer", "--url-scheme", "hello", "--url-scheme",
+                          "x-hello+v1.2", "--category", "public.app-category.developer-tools",
+                          "--copyright", "\xc2\xa9 2025 Example & Co. <\"x\">"}));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+
+    const Strings keys = plistKeys(bundle() + "/Contents/Info.plist");
+    if (keys.empty()) {
+        GTEST_SKIP() << "no python3 to read Info.plist with";
+    }
+    const std::string minimum = OSTREL_MINIMUM_SYSTEM_VERSION;
+    EXPECT_EQ((Strings{
+                  "CFBundleDevelopmentRegion \"en\"",
+                  "CFBundleExecutable \"Hello\"",
+                  "CFBundleIdentifier \"com.example.hello\"",
+                  "CFBundleInfoDictionaryVersion \"6.0\"",
+                  "CFBundleName \"Hello\"",
+                  "CFBundleDisplayName \"Hello\"",
+                  "CFBundlePackageType \"APPL\"",
+                  "CFBundleShortVersionString \"2.0 beta\"",
+                  "CFBundleVersion \"1.0\"",
+                  "LSMinimumSystemVersion \"" + minimum + "\"",
+                  "NSHighResolutionCapable true",
+                  "NSSupportsAutomaticGraphicsSwitching true",
+                  "CFBundleDocumentTypes [{\"CFBundleTypeName\": \"Old\"}, "
+                  "{\"CFBundleTypeName\": \"Hello Document\", \"CFBundleTypeRole\": \"Editor\", "
+                  "\"LSHandlerRank\": \"Owner\", "
+                  "\"LSItemContentTypes\": [\"com.example.hello.hello\"]}, "
+                  "{\"CFBundleTypeName\": \"Notes\", \"CFBundleTypeRole\": \"Viewer\", "
+                  "\"LSHandlerRank\": \"Default\", \"LSItemContentTypes\": "
+                  "[\"public.plain-text\", \"com.example.hello.md\"]}]",
+                  "UTExportedTypeDeclarations [{\"UTTypeConformsTo\": [\"public.data\", "
+                  "\"public.content\"], \"UTTypeDescription\": \"Hello Document\", "
+                  "\"UTTypeIdentifier\": \"com.example.hello.hello\", \"UTTypeTagSpecification\": "
+                  "{\"public.filename-extension\": [\"hello\", \"hlo\"]}}, "
+                  "{\"UTTypeConformsTo\": [\"public.data\", \"public.content\"], "
+                  "\"UTTypeDescription\": \"Notes\", \"UTTypeIdentifier\": "
+                  "\"com.example.hello.md\", \"UTTypeTagSpecification\": "
+                  "{\"public.filename-extension\": [\"md\"]}}]",
+                  "CFBundleURLTypes [{\"CFBundleURLSchemes\": [\"hello-old\"]}, "
+                  "{\"CFBundleURLName\": \"com.example.hello\", "
+                  "\"CFBundleURLSchemes\": [\"hello\", \"x-hello+v1.2\"]}]",
+                  "LSApplicationCategoryType \"public.app-category.developer-tools\"",
+                  "NSHumanReadableCopyright \"\\u00a9 2025 Example & Co. <\\\"x\\\">\"",
+                  "NSMicrophoneUsageDescription \"Records & plays notes\"",
+                  "LSUIElement true",
+                  "Nested {\"Count\": -3, \"Ratio\": 0.5}",
+              }),
+              keys);
+    EXPECT_EQ("", plutilLint(bundle() + "/Contents/Info.plist"));
+}
+
+TEST_F(Bundle, TakesTheKeysOfABinaryInfoPlistFile) {
+    // plistlib's {"LSUIElement": True} in the binary form.
+    const char binary[] = "bplist00\xd1\x01\x02[LSUIElement\x09\x08\x0b\x17\0\0\0\0\0\0\x01\x01"
+                          "\0\0\0\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x18";
+    writeFile(tmp / "keys.plist", std::string(binary, sizeof binary - 1));
+    const Outcome outcome = run(with(complete(), {"--info-plist", tmp / "keys.plist"}));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    const Strings keys = plistKeys(bundle() + "/Contents/Info.plist");
+    if (keys.empty()) {
+        GTEST_SKIP() << "no python3 to read Info.plist with";
+    }
+    EXPECT_EQ("LSUIElement true", keys.back());
+}
+
+TEST_F(Bundle, RefusesInfoPlistKeysAndIconsOfTheWrongFormBeforeWritingAnything) {
+    writeFile(tmp / "empty.plist", "");
+    writeFile(tmp / "text.plist", "hello");
+    writeFile(tmp / "array.plist", "<plist version=\"1.0\"><array/></plist>");
+    const auto plist = [this](const std::string& name, const std::string& keys) {
+        writeFile(tmp / name, "<plist version=\"1.0\"><dict>" + keys + "</dict></plist>");
+        return tmp / name;
+    };
+    writeFile(tmp / "text.png", "not an image");
+    writeFile(tmp / "wide.png", pngHeader(600, 500));
+    writeFile(tmp / "small.png", pngHeader(256, 256));
+    writeFile(tmp / "huge.png", pngHeader(9000, 9000));
+    writeFile(tmp / "cut.png", quadrantsPng(512).substr(0, 100));
+    const struct {
+        const char* what;
+        Strings options;
+        std::string message;
+    } cases[] = {
+        {"document type without extensions",
+         {"--document-type", "Notes"},
+         "--document-type 'Notes' must be NAME:EXT[,EXT...][:ROLE] with ROLE Editor or Viewer, "
+         "for example 'Hello Document:hello,hlo:Editor'"},
+        {"document type without a name",
+         {"--document-type", ":txt"},
+         "--document-type ':txt' must be NAME:EXT[,EXT...][:ROLE] with ROLE Editor or Viewer, "
+         "for example 'Hello Document:hello,hlo:Editor'"},
+        {"document type of four parts",
+         {"--document-type", "a:b:Editor:c"},
+         "--document-type 'a:b:Editor:c' must be NAME:EXT[,EXT...][:ROLE] with ROLE Editor or "
+         "Viewer, for example 'Hello Document:hello,hlo:Editor'"},
+        {"extension with its period",
+         {"--document-type", "Notes:.txt"},
+         "--document-type 'Notes:.txt': the extension '.txt' must be letters, digits and '-', "
+         "without the period"},
+        {"empty extension",
+         {"--document-type", "Notes:txt,"},
+         "--document-type 'Notes:txt,': the extension '' must be letters, digits and '-', "
+         "without the period"},
+        {"role of another kind",
+         {"--document-type", "Notes:txt:Owner"},
+         "--document-type 'Notes:txt:Owner': the role 'Owner' must be Editor (open and save) or "
+         "Viewer (open only)"},
+        {"document type name with a control character",
+         {"--document-type", "No\ttes:txt"},
+         "--document-type 'No\ttes:txt': the name must be UTF-8 text without control "
+         "characters"},
+        {"extension in two document types",
+         {"--document-type", "Notes:txt", "--document-type", "Texts:TXT"},
+         "--document-type: the extension 'txt' is in 'Notes' and 'Texts': give each extension "
+         "to one document type"},
+        {"scheme with '://'",
+         {"--url-scheme", "hello://"},
+         "--url-scheme 'hello://' must be a letter, then letters, digits, '+', '-' and '.', as "
+         "in myapp (without ':' or '//')"},
+        {"scheme starting with a digit",
+         {"--url-scheme", "1hello"},
+         "--url-scheme '1hello' must be a letter, then letters, digits, '+', '-' and '.', as in "
+         "myapp (without ':' or '//')"},
+        {"scheme twice",
+         {"--url-scheme", "hello", "--url-scheme", "Hello"},
+         "--url-scheme 'Hello' is given twice (schemes ignore case): give it once"},
+        {"category without its prefix",
+         {"--category", "utilities"},
+         "--category 'utilities' is not an application category: did you mean "
+         "public.app-category.utilities?"},
+        {"misspelt category",
+         {"--category", "public.app-category.game"},
+         "--category 'public.app-category.game' is not an application category: did you mean "
+         "public.app-category.games?"},
+        {"category of another kind",
+         {"--category", "com.example.tools"},
+         "--category 'com.example.tools' is not an application category: give "
+         "public.app-category.NAME, for example public.app-category.developer-tools"},
+        {"copyright that is not UTF-8",
+         {"--copyright", "\xa9 2025"},
+         "--copyright must be UTF-8 text without control characters"},
+        {"empty copyright",
+         {"--copyright", ""},
+         "--copyright must not be empty: give a value or "
+         "leave it out"},
+        {"Info.plist file missing",
+         {"--info-plist", tmp / "none.plist"},
+         "--info-plist '" + (tmp / "none.plist") + "' not found"},
+        {"empty Info.plist file",
+         {"--info-plist", tmp / "empty.plist"},
+         "--info-plist '" + (tmp / "empty.plist") +
+             "' cannot be read as a property list: it is empty"},
+        {"Info.plist file that is no property list",
+         {"--info-plist", tmp / "text.plist"},
+         "--info-plist '" + (tmp / "text.plist") +
+             "' cannot be read as a property list: it is neither well-formed XML of a "
+             "property list nor a binary one"},
+        {"Info.plist file of an array",
+         {"--info-plist", tmp / "array.plist"},
+         "--info-plist '" + (tmp / "array.plist") +
+             "' must hold a dictionary at its top level, not an array"},
+        {"Info.plist file naming another executable",
+         {"--info-plist", plist("exe.plist", "<key>CFBundleExecutable</key><string>Hi</string>")},
+         "--info-plist '" + (tmp / "exe.plist") +
+             "' sets CFBundleExecutable to 'Hi', but the bundle's is 'Hello': leave the key out: "
+             "--name names the launcher"},
+        {"Info.plist file of another package type",
+         {"--info-plist",
+          plist("type.plist", "<key>CFBundlePackageType</key><string>FMWK</string>")},
+         "--info-plist '" + (tmp / "type.plist") +
+             "' sets CFBundlePackageType to 'FMWK', but the bundle's is 'APPL': leave the key "
+             "out: an application's is APPL"},
+        {"Info.plist file of another identifier",
+         {"--info-plist",
+          plist("id.plist", "<key>CFBundleIdentifier</key><string>com.example.x</string>")},
+         "--info-plist '" + (tmp / "id.plist") +
+             "' sets CFBundleIdentifier to 'com.example.x', but the bundle's is "
+             "'app.ostrel.Hello': leave the key out, or give the identifier with --identifier"},
+        {"Info.plist file of an identifier that is no string",
+         {"--info-plist", plist("idn.plist", "<key>CFBundleIdentifier</key><integer>1</integer>")},
+         "--info-plist '" + (tmp / "idn.plist") +
+             "' sets CFBundleIdentifier to an integer, but the bundle's is 'app.ostrel.Hello': "
+             "leave the key out, or give the identifier with --identifier"},
+        {"Info.plist file whose document types are no array",
+         {"--info-plist", plist("docs.plist", "<key>CFBundleDocumentTypes</key><dict/>"),
+          "--document-type", "Notes:txt"},
+         "--info-plist '" + (tmp / "docs.plist") +
+             "' has CFBundleDocumentTypes as a dictionary, not an array: the options add to an "
+             "array"},
+        {"Info.plist file of another category",
+         {"--info-plist",
+          plist("cat.plist", "<key>LSApplicationCategoryType</key>"
+                             "<string>public.app-category.games</string>"),
+          "--category", "public.app-category.music"},
+         "--category 'public.app-category.music' disagrees with LSApplicationCategoryType "
+         "'public.app-category.games' of --info-plist '" +
+             (tmp / "cat.plist") + "': give one of them"},
+        {"scheme declared in the Info.plist file too",
+         {"--info-plist",
+          plist("url.plist", "<key>CFBundleURLTypes</key><array><dict>"
+                             "<key>CFBundleURLSchemes</key><array><string>HELLO</string></array>"
+                             "</dict></array>"),
+          "--url-scheme", "hello"},
+         "--url-scheme 'hello' is declared in --info-plist '" + (tmp / "url.plist") +
+             "' as well: give it once"},
+        {"icon that is no PNG",
+         {"--icon", tmp / "text.png"},
+         "--icon '" + (tmp / "text.png") + "' is not a PNG image"},
+        {"icon that is not square",
+         {"--icon", tmp / "wide.png"},
+         "--icon '" + (tmp / "wide.png") +
+             "' is 600x500 pixels: give a square PNG of 512x512 pixels or more (1024x1024 makes "
+             "the sharpest icon)"},
+        {"icon too small",
+         {"--icon", tmp / "small.png"},
+         "--icon '" + (tmp / "small.png") +
+             "' is 256x256 pixels: give a square PNG of 512x512 pixels or more (1024x1024 makes "
+             "the sharpest icon)"},
+        {"icon too large",
+         {"--icon", tmp / "huge.png"},
+         "--icon '" + (tmp / "huge.png") + "' is 9000x9000 pixels: give one of at most 8192x8192"},
+        {"icon cut short",
+         {"--icon", tmp / "cut.png"},
+         "--icon '" + (tmp / "cut.png") + "' cannot be decoded as a PNG image: Corrupt PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = run(with(complete(), c.options));
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ("", outcome.out);
+        EXPECT_EQ("ostrel bundle: " + c.message + "\n", outcome.err);
+        EXPECT_EQ(Strings{}, entries(tmp / "out"));
+    }
+}
+
+// The icon read back entry by entry: each size macOS asks for, PNG-encoded, scaled from the
+// image given (down from a large one, up from the smallest one taken).
+TEST_F(Bundle, MakesAnIcnsOfEverySizeFromAPngIcon) {
+    for (const int side : {1536, 512}) {
+        SCOPED_TRACE(side);
+        writeFile(tmp / "icon.png", quadrantsPng(side));
+        const Outcome outcome = run(with(complete(), {"--icon", tmp / "icon.png", "--force"}));
+        ASSERT_EQ(0, outcome.status) << outcome.err;
+        EXPECT_EQ("copying the launcher and 1 application file\n"
+                  "scaling the icon to 16 to 1024 pixels from " +
+                      std::to_string(side) + "x" + std::to_string(side) + "\ncopying the runtime " +
+                      fs::canonical(runtime()).string() + "\n",
+                  outcome.err);
+        EXPECT_EQ((Strings{"Hello.icns"}), entries(bundle() + "/Contents/Resources"));
+
+        const std::string icns = readFile(bundle() + "/Contents/Resources/Hello.icns");
+        ASSERT_GE(icns.size(), 8u);
+        EXPECT_EQ("icns", icns.substr(0, 4));
+        EXPECT_EQ(icns.size(), bigEndianAt(icns, 4));
+        const struct {
+            const char* type;
+            int side;
+        } expected[] = {
+            {"icp4", 16},  {"ic11", 32},  {"icp5", 32},  {"ic12", 64},  {"ic07", 128},
+            {"ic13", 256}, {"ic08", 256}, {"ic14", 512}, {"ic09", 512}, {"ic10", 1024},
+        };
+        std::size_t at = 8;
+        for (const auto& entry : expected) {
+            SCOPED_TRACE(entry.type);
+            ASSERT_LE(at + 8, icns.size());
+            EXPECT_EQ(entry.type, icns.substr(at, 4));
+            const std::uint32_t length = bigEndianAt(icns, at + 4);
+            ASSERT_LE(at + length, icns.size());
+            const std::string png = icns.substr(at + 8, length - 8);
+            EXPECT_EQ("\x89PNG\r\n\x1a\n", png.substr(0, 8));
+            EXPECT_EQ("IHDR", png.substr(12, 4));
+            EXPECT_EQ(std::uint32_t(entry.side), bigEndianAt(png, 16));
+            EXPECT_EQ(std::uint32_t(entry.side), bigEndianAt(png, 20));
+            const tool::PngImage image = tool::PngImage::decode(png);
+            ASSERT_EQ(entry.side, image.width);
+            ASSERT_EQ(entry.side, image.height);
+            // The middle of each quadrant, as far as a 16-pixel one keeps it.
+            const auto pixel = [&](int x, int y) {
+                const unsigned char* p = &image.rgba[4 * (std::size_t(y) * entry.side + x)];
+                return std::vector<int>{p[0], p[1], p[2], p[3]};
+            };
+            const int quarter = entry.side / 4;
+            const int three = entry.side - 1 - quarter;
+            EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), pixel(quarter, quarter));
+            EXPECT_EQ((std::vector<int>{0, 0, 255, 255}), pixel(three, quarter));
+            EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), pixel(quarter, three));
+            EXPECT_EQ(0, pixel(three, three)[3]);
+            at += length;
+        }
+        EXPECT_EQ(icns.size(), at);
+        const Strings keys = plistKeys(bundle() + "/Contents/Info.plist");
+        if (!keys.empty()) {
+            EXPECT_EQ("CFBundleIconFile \"Hello.icns\"", keys[2]);
+        }
+    }
 }

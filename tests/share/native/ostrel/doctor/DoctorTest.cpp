@@ -446,6 +446,133 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
     }
 }
 
+std::string plistOf(const std::string& keys) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + keys +
+           "</dict>\n</plist>\n";
+}
+
+const char* const executableKey = "<key>CFBundleExecutable</key><string>Hello</string>\n";
+
+// Info.plist read as a property list, in both forms and whatever valid XML it holds, and the
+// keys that macOS reads besides the executable's name.
+TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
+    const std::string start = "[Application]\napp.mainclass=Hello\n";
+    const auto plist = [](const std::string& keys) {
+        return [keys](const Bundle& b) { writeFile(b.plist(), plistOf(keys)); };
+    };
+    const auto good = [](const Bundle& b) { return runtimeNotes(b); };
+    const Case cases[] = {
+        {"a character reference", start,
+         plist("<key>CFBundleExecutable</key><string>Hel&#108;o</string>"), 0, true, good},
+        {"a CDATA section", start,
+         plist("<key>CFBundleExecutable</key><string><![CDATA[Hello]]></string>"), 0, true, good},
+        {"a commented-out key before the real one", start,
+         plist("<!-- <key>CFBundleExecutable</key><string>Old</string> -->\n" +
+               std::string(executableKey)),
+         0, true, good},
+        {"a binary Info.plist naming another executable", start,
+         [](const Bundle& b) {
+             // plistlib's {"CFBundleExecutable": "Helo"}.
+             const unsigned char bytes[] = {0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1,
+                                            0x01, 0x02, 0x5f, 0x10, 0x12, 0x43, 0x46, 0x42, 0x75,
+                                            0x6e, 0x64, 0x6c, 0x65, 0x45, 0x78, 0x65, 0x63, 0x75,
+                                            0x74, 0x61, 0x62, 0x6c, 0x65, 0x54, 0x48, 0x65, 0x6c,
+                                            0x6f, 0x08, 0x0b, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                            0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                            0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x25};
+             writeFile(b.plist(), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist names CFBundleExecutable \"Helo\", but "
+                          "the launcher is \"Hello\": macOS starts Contents/MacOS/Helo"},
+                         runtimeNotes(b));
+         }},
+        {"an Info.plist that cannot be parsed", start,
+         [](const Bundle& b) {
+             writeFile(b.plist(), "<plist version=\"1.0\"><dict><key>CFBundleExecutable</key>"
+                                  "<string>Hello</dict></plist>");
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist cannot be parsed as a property list: it "
+                          "is neither well-formed XML of a property list nor a binary one"},
+                         runtimeNotes(b));
+         }},
+        {"CFBundleExecutable that is no string", start,
+         plist("<key>CFBundleExecutable</key><array><string>Hello</string></array>"), 1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist has CFBundleExecutable as an array, not "
+                          "a string: it must name the launcher, \"Hello\""},
+                         runtimeNotes(b));
+         }},
+        {"icon files that are missing", start,
+         [](const Bundle& b) {
+             writeFile(b.bundleRoot() + "/Contents/Resources/pics.icns", "icns");
+             writeFile(b.plist(),
+                       plistOf(std::string(executableKey) +
+                               "<key>CFBundleIconFile</key><string>Hello.icns</string>"
+                               "<key>CFBundleDocumentTypes</key><array>"
+                               "<dict><key>CFBundleTypeName</key><string>Notes</string>"
+                               "<key>CFBundleTypeIconFile</key><string>notes</string></dict>"
+                               "<dict><key>CFBundleTypeName</key><string>Pictures</string>"
+                               "<key>CFBundleTypeIconFile</key><string>pics</string></dict>"
+                               "<dict><key>CFBundleTypeIconFile</key><string>x.icns</string>"
+                               "</dict></array>"));
+         },
+         0, true,
+         [](const Bundle& b) {
+             return plus({"warning -: Contents/Info.plist names the icon file \"Hello.icns\" "
+                          "(CFBundleIconFile), which Contents/Resources lacks: Finder shows the "
+                          "application with a blank icon",
+                          "warning -: document type \"Notes\" names the icon file \"notes\", "
+                          "which Contents/Resources lacks: Finder shows its documents with a "
+                          "blank icon",
+                          "warning -: document type 3 names the icon file \"x.icns\", which "
+                          "Contents/Resources lacks: Finder shows its documents with a blank "
+                          "icon"},
+                         runtimeNotes(b));
+         }},
+        {"a URL scheme declared twice", start,
+         plist(std::string(executableKey) +
+               "<key>CFBundleURLTypes</key><array>"
+               "<dict><key>CFBundleURLSchemes</key><array><string>hello</string>"
+               "<string>other</string></array></dict>"
+               "<dict><key>CFBundleURLSchemes</key><array><string>Hello</string>"
+               "<string>hello</string></array></dict></array>"),
+         0, true,
+         [](const Bundle& b) {
+             return plus({"warning -: URL scheme \"Hello\" is declared more than once in "
+                          "CFBundleURLTypes (schemes ignore case): macOS takes one of them"},
+                         runtimeNotes(b));
+         }},
+        {"document and URL types that are no arrays", start,
+         plist(std::string(executableKey) + "<key>CFBundleDocumentTypes</key><dict/>"
+                                            "<key>CFBundleURLTypes</key><string>hello</string>"),
+         1, true,
+         [](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist has CFBundleDocumentTypes as a "
+                          "dictionary, not an array: macOS opens no documents with the "
+                          "application",
+                          "error -: Contents/Info.plist has CFBundleURLTypes as a string, not an "
+                          "array: macOS opens no links with the application"},
+                         runtimeNotes(b));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bundle bundle(c.cfg);
+        c.setUp(bundle);
+        const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+        EXPECT_EQ(c.status, d.hasError() ? 1 : 0);
+        EXPECT_EQ(c.findings(bundle), findingsOf(d));
+        if (c.launches) {
+            EXPECT_EQ(bundle.launch({}), d.jvmArgs);
+        }
+    }
+}
+
 TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
     const Bundle bundle(goodCfg);
     const std::string tmp = bundle.dir().path();
