@@ -20,11 +20,11 @@ namespace propertyList {
 
 namespace {
 
-/// libplist's XML writer and its free recurse once a level of nesting, and so does its binary
-/// reader: a hostile file within maximumSize nests some hundred thousand levels, more than a
-/// thread's usual 8 MiB of stack may hold (it takes 40 to 80 bytes a level, a sanitizer build
-/// several times that). The library's work on a file that is read runs on a thread of this
-/// stack, which the system reserves and fills only as far as it is used.
+/// libplist's free, its XML writer and its binary reader recurse once a level of nesting, some
+/// 40 to 80 bytes a level: a hostile file within maximumSize nests 150,000 levels, which takes
+/// most of the usual 8 MiB stack of a main thread and more than a smaller one holds. The
+/// library's work on a file that is read runs on a thread of this stack, which the system
+/// reserves and fills only as far as it is used.
 constexpr std::size_t largeStack = std::size_t(64) << 20;
 
 struct Work {

@@ -1029,7 +1029,9 @@ std::string quadrantsPng(int side) {
 // byte: strings escaped by hand, quotes and apostrophes included.
 TEST_F(Bundle, InfoPlistWithoutAddedKeysIsTheTextItHasAlwaysBeen) {
     const std::string name = "R&D <\"T\"> it's";
-    const Outcome outcome = run(withValue(complete(), "--name", name));
+    writeFile(tmp / "Hello.icns", "icns");
+    const Outcome outcome =
+        run(with(withValue(complete(), "--name", name), {"--icon", tmp / "Hello.icns"}));
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -1039,6 +1041,8 @@ TEST_F(Bundle, InfoPlistWithoutAddedKeysIsTheTextItHasAlwaysBeen) {
               "\t<key>CFBundleDevelopmentRegion</key>\n\t<string>en</string>\n"
               "\t<key>CFBundleExecutable</key>\n"
               "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s</string>\n"
+              "\t<key>CFBundleIconFile</key>\n"
+              "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s.icns</string>\n"
               "\t<key>CFBundleIdentifier</key>\n\t<string>app.ostrel.R-D---T---it-s</string>\n"
               "\t<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>\n"
               "\t<key>CFBundleName</key>\n"

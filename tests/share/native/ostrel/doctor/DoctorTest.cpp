@@ -573,6 +573,30 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
     }
 }
 
+// The property-list library recurses once a level of nesting as it frees what it read: on a
+// main thread of a small stack the doctor still reports such a file instead of crashing.
+TEST_F(DoctorTest, AnInfoPlistNestedDeepIsReportedOnASmallStack) {
+    const Bundle bundle("[Application]\napp.mainclass=Hello\n");
+    std::string nested = "<plist version=\"1.0\">";
+    for (int i = 0; i != 60000; ++i) {
+        nested += "<array>";
+    }
+    for (int i = 0; i != 60000; ++i) {
+        nested += "</array>";
+    }
+    writeFile(bundle.plist(), nested + "</plist>");
+    const ProcessResult result =
+        ChildProcess("/bin/sh")
+            .args({"sh", "-c", "ulimit -s 1024 && exec \"$0\" doctor \"$1\"", OSTREL_TOOL,
+                   bundle.bundleRoot()})
+            .run();
+    EXPECT_EQ(1, result.exitStatus) << describe(result);
+    EXPECT_NE(std::string::npos,
+              result.err.find("error: Contents/Info.plist cannot be parsed as a property list: "
+                              "it nests deeper than 64 levels\n"))
+        << result.err;
+}
+
 TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
     const Bundle bundle(goodCfg);
     const std::string tmp = bundle.dir().path();

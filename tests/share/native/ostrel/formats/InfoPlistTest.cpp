@@ -193,37 +193,6 @@ TEST(InfoPlistTest, ReadsEveryTypeOfABinaryList) {
     EXPECT_TRUE(expected == plist.keys) << tool::propertyList::xml(plist.keys);
 }
 
-// Bundles without the keys an application adds keep the bytes they have always had, quotes and
-// apostrophes escaped, which the library's writer leaves as they are.
-TEST(InfoPlistTest, ThePlainTextIsTheOneBundlesHaveAlwaysHad) {
-    tool::InfoPlist plist = plain("R&D <\"T\"> it's");
-    plist.iconFile = "R&D.icns";
-    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-              "<plist version=\"1.0\">\n"
-              "<dict>\n"
-              "\t<key>CFBundleDevelopmentRegion</key>\n\t<string>en</string>\n"
-              "\t<key>CFBundleExecutable</key>\n"
-              "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s</string>\n"
-              "\t<key>CFBundleIconFile</key>\n\t<string>R&amp;D.icns</string>\n"
-              "\t<key>CFBundleIdentifier</key>\n\t<string>app.ostrel.x</string>\n"
-              "\t<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>\n"
-              "\t<key>CFBundleName</key>\n"
-              "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s</string>\n"
-              "\t<key>CFBundleDisplayName</key>\n"
-              "\t<string>R&amp;D &lt;&quot;T&quot;&gt; it&apos;s</string>\n"
-              "\t<key>CFBundlePackageType</key>\n\t<string>APPL</string>\n"
-              "\t<key>CFBundleShortVersionString</key>\n\t<string>1.0</string>\n"
-              "\t<key>CFBundleVersion</key>\n\t<string>1.0</string>\n"
-              "\t<key>LSMinimumSystemVersion</key>\n\t<string>11.0</string>\n"
-              "\t<key>NSHighResolutionCapable</key>\n\t<true/>\n"
-              "\t<key>NSSupportsAutomaticGraphicsSwitching</key>\n\t<true/>\n"
-              "</dict>\n"
-              "</plist>\n",
-              plist.text());
-}
-
 // What `ostrel bundle` writes, by hand or through the library, the doctor reads back key by key
 // as the dictionary it was written from.
 TEST(InfoPlistTest, TheWrittenTextReadsBackAsItsDictionary) {
