@@ -169,6 +169,10 @@ InfoPlist infoPlistOf(const BundleOptions& options) {
 /// The decoded image of a PNG --icon, square and of a size that makes a sharp icon.
 PngImage pngIcon(const std::string& path) {
     const std::string option = "--icon '" + path + "'";
+    if (!PngImage::available()) {
+        throw UsageError(option + ": this ostrel is built without PNG icons "
+                                  "(OSTREL_PNG_ICONS=OFF): give an .icns file");
+    }
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
     // The largest image taken, 8192x8192, decodes to 256 MiB; its PNG file holds no more.

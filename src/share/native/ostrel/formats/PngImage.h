@@ -13,6 +13,10 @@ struct PngImage {
     int height = 0;
     std::vector<unsigned char> rgba; ///< rows from the top, 4 bytes a pixel, no padding
 
+    /// Whether this build has the image library: without it (OSTREL_PNG_ICONS=OFF) every
+    /// function below throws std::runtime_error.
+    static bool available();
+
     /// The width and height in a PNG file's header, without decoding the image. Throws
     /// std::runtime_error "not a PNG image" for bytes that are not one.
     static PngImage dimensions(const std::string& png);

@@ -44,6 +44,10 @@ void append(void* context, void* data, int size) {
 
 } // namespace
 
+bool PngImage::available() {
+    return true;
+}
+
 PngImage PngImage::dimensions(const std::string& png) {
     PngImage image;
     int channels = 0;

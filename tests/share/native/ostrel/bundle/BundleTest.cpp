@@ -1146,7 +1146,7 @@ TEST_F(Bundle, TakesTheKeysOfABinaryInfoPlistFile) {
     EXPECT_EQ("LSUIElement true", keys.back());
 }
 
-TEST_F(Bundle, RefusesInfoPlistKeysAndIconsOfTheWrongFormBeforeWritingAnything) {
+TEST_F(Bundle, RefusesInfoPlistKeysOfTheWrongFormBeforeWritingAnything) {
     writeFile(tmp / "empty.plist", "");
     writeFile(tmp / "text.plist", "hello");
     writeFile(tmp / "array.plist", "<plist version=\"1.0\"><array/></plist>");
@@ -1154,11 +1154,6 @@ TEST_F(Bundle, RefusesInfoPlistKeysAndIconsOfTheWrongFormBeforeWritingAnything) 
         writeFile(tmp / name, "<plist version=\"1.0\"><dict>" + keys + "</dict></plist>");
         return tmp / name;
     };
-    writeFile(tmp / "text.png", "not an image");
-    writeFile(tmp / "wide.png", pngHeader(600, 500));
-    writeFile(tmp / "small.png", pngHeader(256, 256));
-    writeFile(tmp / "huge.png", pngHeader(9000, 9000));
-    writeFile(tmp / "cut.png", quadrantsPng(512).substr(0, 100));
     const struct {
         const char* what;
         Strings options;
@@ -1286,6 +1281,38 @@ TEST_F(Bundle, RefusesInfoPlistKeysAndIconsOfTheWrongFormBeforeWritingAnything) 
           "--url-scheme", "hello"},
          "--url-scheme 'hello' is declared in --info-plist '" + (tmp / "url.plist") +
              "' as well: give it once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = run(with(complete(), c.options));
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ("", outcome.out);
+        EXPECT_EQ("ostrel bundle: " + c.message + "\n", outcome.err);
+        EXPECT_EQ(Strings{}, entries(tmp / "out"));
+    }
+}
+
+TEST_F(Bundle, RefusesPngIconsThatMakeNoIconBeforeWritingAnything) {
+    writeFile(tmp / "text.png", "not an image");
+    if (!tool::PngImage::available()) {
+        const Outcome outcome = run(with(complete(), {"--icon", tmp / "text.png"}));
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ("ostrel bundle: --icon '" + (tmp / "text.png") +
+                      "': this ostrel is built without PNG icons (OSTREL_PNG_ICONS=OFF): give an "
+                      ".icns file\n",
+                  outcome.err);
+        EXPECT_EQ(Strings{}, entries(tmp / "out"));
+        return;
+    }
+    writeFile(tmp / "wide.png", pngHeader(600, 500));
+    writeFile(tmp / "small.png", pngHeader(256, 256));
+    writeFile(tmp / "huge.png", pngHeader(9000, 9000));
+    writeFile(tmp / "cut.png", quadrantsPng(512).substr(0, 100));
+    const struct {
+        const char* what;
+        Strings options;
+        std::string message;
+    } cases[] = {
         {"icon that is no PNG",
          {"--icon", tmp / "text.png"},
          "--icon '" + (tmp / "text.png") + "' is not a PNG image"},
@@ -1319,13 +1346,17 @@ TEST_F(Bundle, RefusesInfoPlistKeysAndIconsOfTheWrongFormBeforeWritingAnything) 
 // The icon read back entry by entry: each size macOS asks for, PNG-encoded, scaled from the
 // image given (down from a large one, up from the smallest one taken).
 TEST_F(Bundle, MakesAnIcnsOfEverySizeFromAPngIcon) {
+    if (!tool::PngImage::available()) {
+        GTEST_SKIP() << "built without PNG icons (OSTREL_PNG_ICONS=OFF)";
+    }
     for (const int side : {1536, 512}) {
         SCOPED_TRACE(side);
         writeFile(tmp / "icon.png", quadrantsPng(side));
         const Outcome outcome = run(with(complete(), {"--icon", tmp / "icon.png", "--force"}));
         ASSERT_EQ(0, outcome.status) << outcome.err;
-        EXPECT_EQ("copying the launcher and 1 application file\n"
-                  "scaling the icon to 16 to 1024 pixels from " +
+        EXPECT_EQ(runtimeLine() +
+                      "copying the launcher and 1 application file\n"
+                      "scaling the icon to 16 to 1024 pixels from " +
                       std::to_string(side) + "x" + std::to_string(side) + "\ncopying the runtime " +
                       fs::canonical(runtime()).string() + "\n",
                   outcome.err);
