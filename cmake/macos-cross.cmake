@@ -26,7 +26,7 @@
 # cmake/macos-cross/sdk/usr/lib or sdk/System/Library/Frameworks, and its headers under
 # sdk/usr/include where zig does not carry them: find_library() and find_path() search that tree
 # as they search the SDK on a Mac. A library that macOS lacks is built from Debian's sources with
-# this toolchain, as scripts/build-macos builds GoogleTest, and installed into
+# this toolchain, as scripts/build-macos builds GoogleTest and libplist, and installed into
 # OSTREL_MACOS_PREFIX. Those two trees are CMAKE_FIND_ROOT_PATH: nothing for the target is ever
 # found in this machine's /usr.
 cmake_minimum_required(VERSION 3.20)
