@@ -196,8 +196,7 @@ PngImage pngIcon(const std::string& path) {
         throw UsageError(option + " is " + dimensions + " pixels: give a square PNG of " +
                          std::to_string(icns::minimumSide) + "x" +
                          std::to_string(icns::minimumSide) +
-                         " pixels or more (1024x1024 makes "
-                         "the sharpest icon)");
+                         " pixels or more (1024x1024 makes the sharpest icon)");
     }
     if (image.width > icns::maximumSide) {
         throw UsageError(option + " is " + dimensions + " pixels: give one of at most " +
