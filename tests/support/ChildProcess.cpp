@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include <limits>
+
 #include "cli/Process.h"
 
 namespace testing_support {
@@ -47,7 +49,11 @@ ProcessResult ChildProcess::run() const {
             process.unsetEnv(change.first);
         }
     }
-    const tool::ProcessResult ran = process.cwd(workingDirectory).timeout(timeoutSeconds).run();
+    // A test compares whole outputs: nothing is cut.
+    const tool::ProcessResult ran = process.cwd(workingDirectory)
+                                        .timeout(timeoutSeconds)
+                                        .keepOutput(std::numeric_limits<std::size_t>::max())
+                                        .run();
     ProcessResult result;
     result.exitStatus = ran.exitStatus;
     result.out = ran.out;

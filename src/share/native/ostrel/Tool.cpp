@@ -5,6 +5,7 @@
 
 #include "bundle/BundleCommand.h"
 #include "cli/ArgumentFile.h"
+#include "cli/Interrupts.h"
 #include "doctor/DoctorCommand.h"
 #include "package/PackageCommand.h"
 
@@ -98,8 +99,13 @@ int main(const Arguments& given, Streams& streams) {
         streams.err << "ostrel: unknown command '" << name << "'\n" << usage();
         return 2;
     }
+    const interrupts::Scope catching;
     try {
         return command->run(Arguments(args.begin() + 1, args.end()), streams);
+    } catch (const interrupts::Interrupted& e) {
+        // What it made is gone by now; main ends the process by the signal itself.
+        streams.err << "ostrel " << name << ": " << e.what() << "\n";
+        return 128 + e.signal();
     } catch (const UsageError& e) {
         streams.err << "ostrel " << name << ": " << e.what() << "\n";
         return 2;

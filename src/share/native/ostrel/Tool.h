@@ -24,7 +24,9 @@ std::string usage();
 
 /// The whole command: args are argv without the program name, in which every @FILE is replaced
 /// by the arguments FILE holds before anything else is read. `--version` prints the version.
-/// Never throws.
+/// Never throws. A command that a signal of Interrupts.h stopped has cleaned up and returns
+/// 128 + the signal's number, with interrupts::caught() naming it, for main to end the process
+/// by it.
 int main(const Arguments& args, Streams& streams);
 
 } // namespace tool

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -16,9 +15,13 @@
 #include "bundle/SigningHost.h"
 #include "cli/Command.h"
 #include "cli/FileText.h"
+#include "cli/FileTree.h"
+#include "cli/Interrupts.h"
 #include "cli/MadeDirectories.h"
 #include "cli/NameSuggestion.h"
+#include "cli/PathExchange.h"
 #include "cli/Process.h"
+#include "cli/Quoted.h"
 #include "formats/Icns.h"
 #include "formats/InfoPlist.h"
 
@@ -33,6 +36,10 @@ namespace tool {
 namespace {
 
 const char* const launcherName = "ostrel-launcher";
+
+/// What a staging directory's name has between the bundle's name and the process id of the
+/// run that builds in it: ".NAME.app.partial-PID".
+const std::string stagingMark = ".app.partial-";
 
 /// The last component of a path as given, trailing slashes ignored.
 std::string fileNameOf(const std::string& path) {
@@ -56,29 +63,67 @@ void writeText(const std::string& path, const std::string& text) {
     }
 }
 
-/// Copies a file or a directory tree, following links, so that the copy depends on nothing
-/// outside it.
-void copyTree(const std::string& source, const std::string& target) {
-    std::error_code error;
-    if (fs::is_directory(source, error)) {
-        fs::copy(source, target, fs::copy_options::recursive, error);
-    } else {
-        fs::copy_file(source, target, error);
+/// Whether inner is dir or lies below it; both absolute and without links.
+bool isWithin(const fs::path& inner, const fs::path& dir) {
+    const auto mismatch = std::mismatch(dir.begin(), dir.end(), inner.begin(), inner.end());
+    return mismatch.first == dir.end();
+}
+
+/// The process id in the name of a staging directory, 0 for any other name.
+long stagingOwner(const std::string& fileName) {
+    const std::string::size_type mark = fileName.rfind(stagingMark);
+    if (fileName.empty() || fileName[0] != '.' || mark == std::string::npos || mark < 2) {
+        return 0;
     }
-    if (error) {
-        throw std::runtime_error("cannot copy " + source + " to " + target + ": " +
-                                 error.message());
+    const std::string digits = fileName.substr(mark + stagingMark.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        return 0;
+    }
+    return std::stol(digits);
+}
+
+/// Removes the staging directories beside the destination that runs left which no longer exist
+/// (killed by SIGKILL, or by a power cut): never the one of a run that still runs.
+void removeStaleStaging(const fs::path& dest, const BundleBuild& build) {
+    std::error_code error;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(dest, error), end; !error && it != end; it.increment(error)) {
+        const long owner = stagingOwner(it->path().filename().string());
+        std::error_code ignored;
+        // A run of this process's id that is no longer alive: none of ours has begun yet.
+        if (owner != 0 && it->is_directory(ignored) && !it->is_symlink(ignored) &&
+            (owner == currentProcessId() || !processExists(owner))) {
+            stale.push_back(it->path());
+        }
+    }
+    for (const fs::path& dir : stale) {
+        build.step("removing " + dir.string() + ", left by a run of ostrel that was killed");
+        const std::string problem = fileTree::remove(dir.string());
+        if (!problem.empty()) {
+            build.step("cannot remove all of it: " + problem);
+        }
     }
 }
 
-std::string randomSuffix() {
-    std::random_device device;
-    std::uniform_int_distribution<unsigned> digit(0, 15);
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) {
-        suffix += "0123456789abcdef"[digit(device)];
+/// The pre-exchange way of replacing: the old bundle aside into the staging directory, then the
+/// new one into place, the old one back when that fails. Killed between the two renames, the
+/// destination is missing.
+void replaceInTwoSteps(const BundleBuild& build) {
+    std::error_code error;
+    const std::string old = build.staging + "/replaced";
+    fs::rename(build.destination, old, error);
+    if (error) {
+        throw std::runtime_error("cannot move the old " + build.destination +
+                                 " aside: " + error.message());
     }
-    return suffix;
+    fs::rename(build.bundle(), build.destination, error);
+    if (error) {
+        const std::string reason = error.message();
+        fs::rename(old, build.destination, error);
+        throw std::runtime_error("cannot rename the bundle to " + build.destination + ": " +
+                                 reason);
+    }
 }
 
 std::string joined(const std::vector<std::string>& values, const std::string& separator) {
@@ -254,7 +299,7 @@ void assembleRuntime(BundleBuild& build) {
     }
     if (!build.jdk.hasTool("jlink")) {
         build.step("copying the runtime " + build.jdk.home);
-        copyTree(build.jdk.home, home);
+        fileTree::copy(build.jdk.home, home);
     } else {
         std::set<std::string> modules = {"java.base"};
         std::vector<std::string> analysed;
@@ -419,8 +464,8 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
         }
         for (const std::string& jar : jars) {
             if (jar.find_first_of(":$\r\n") != std::string::npos) {
-                throw UsageError("--input '" + input + "' holds '" + jar +
-                                 "': a name with ':', '$' or a line break cannot go into the "
+                throw UsageError("--input '" + input + "' holds " + quoted(jar) +
+                                 ": a name with ':', '$' or a line break cannot go into the "
                                  "configuration; rename it");
             }
             file.analysed.push_back(input + "/" + jar);
@@ -459,23 +504,28 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     if (!options.addModules.empty()) {
         requireRuntimeModules(build.jdk, options.addModules);
     }
+    // A runtime copied as it is would take in the bundle that is built inside it.
+    if (!options.linkRuntime && !build.jdk.hasTool("jlink") &&
+        isWithin(fs::weakly_canonical(dest, error), fs::path(build.jdk.home))) {
+        throw UsageError("--dest '" + options.dest + "' lies inside the runtime '" +
+                         build.jdk.home + "', which is copied as it is: give a --dest outside it");
+    }
     return build;
 }
 
 void assembleBundle(BundleBuild& build) {
     const fs::path dest = fs::path(build.destination).parent_path();
     std::error_code error;
-    for (int attempt = 0;; ++attempt) {
-        const std::string name = "." + build.options.name + ".app.partial-" + randomSuffix();
-        build.staging = (dest / name).string();
-        if (fs::create_directory(build.staging, error)) {
-            break;
-        }
-        if (error || attempt == 10) {
-            throw std::runtime_error("cannot create a directory in " + dest.string() + ": " +
-                                     error.message());
-        }
+    removeStaleStaging(dest, build);
+    // Named after this process, so that a later run can tell whether it is still at work.
+    const std::string staging =
+        (dest / ("." + build.options.name + stagingMark + std::to_string(currentProcessId())))
+            .string();
+    if (!fs::create_directory(staging, error)) {
+        throw std::runtime_error("cannot create " + staging + ": " +
+                                 (error ? error.message() : std::string("it exists")));
     }
+    build.staging = staging;
     const std::string root = build.bundle() + "/";
     for (const char* dir :
          {BundleLayout::macosDir, BundleLayout::appDir, BundleLayout::resourcesDir}) {
@@ -488,13 +538,13 @@ void assembleBundle(BundleBuild& build) {
     build.step("copying the launcher and " + std::to_string(build.appFiles.size()) +
                (build.appFiles.size() == 1 ? " application file" : " application files"));
     const std::string launcher = root + BundleLayout::macosDir + "/" + name;
-    copyTree(build.launcher, launcher);
+    fileTree::copy(build.launcher, launcher);
     fs::permissions(launcher, fs::perms(0755), error);
     if (error) {
         throw std::runtime_error("cannot make " + launcher + " executable: " + error.message());
     }
     for (const AppFile& file : build.appFiles) {
-        copyTree(file.source, root + BundleLayout::appDir + "/" + file.name);
+        fileTree::copy(file.source, root + BundleLayout::appDir + "/" + file.name);
     }
 
     if (!build.options.icon.empty()) {
@@ -504,7 +554,7 @@ void assembleBundle(BundleBuild& build) {
                        std::to_string(build.icon.width) + "x" + std::to_string(build.icon.height));
             writeText(icon, icns::fromImage(build.icon));
         } else {
-            copyTree(build.options.icon, icon);
+            fileTree::copy(build.options.icon, icon);
         }
     }
     writeText(root + BundleLayout::infoPlist, build.infoPlist);
@@ -515,34 +565,39 @@ void assembleBundle(BundleBuild& build) {
 }
 
 void commitBundle(BundleBuild& build) {
+    interrupts::check();
     std::error_code error;
-    std::string old;
     if (fs::exists(fs::symlink_status(build.destination, error))) {
         if (!build.options.force) {
             throw std::runtime_error("'" + build.destination + "' appeared while it was built");
         }
-        old = build.staging + "/replaced";
-        fs::rename(build.destination, old, error);
+        // One step where the system has it: the old bundle then lies where the new one was.
+        std::string reason;
+        switch (exchangePaths(build.bundle(), build.destination, reason)) {
+        case Exchange::Done: break;
+        case Exchange::Unsupported: replaceInTwoSteps(build); break;
+        case Exchange::Failed:
+            throw std::runtime_error("cannot replace " + build.destination + ": " + reason);
+        }
+    } else {
+        fs::rename(build.bundle(), build.destination, error);
         if (error) {
-            throw std::runtime_error("cannot move the old " + build.destination +
-                                     " aside: " + error.message());
+            throw std::runtime_error("cannot rename the bundle to " + build.destination + ": " +
+                                     error.message());
         }
     }
-    fs::rename(build.bundle(), build.destination, error);
-    if (error) {
-        const std::string reason = error.message();
-        if (!old.empty()) {
-            fs::rename(old, build.destination, error);
-        }
-        throw std::runtime_error("cannot rename the bundle to " + build.destination + ": " +
-                                 reason);
-    }
-    fs::remove_all(build.staging, error);
+    const std::string problem = fileTree::remove(build.staging);
     build.staging.clear();
+    if (!problem.empty()) {
+        build.step("the bundle is in place, but what it replaced is not all removed: " + problem);
+    }
 }
 
 std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                         const std::vector<BundleStep>& steps) {
+    // A signal that would end the tool is noticed at the next step, so that it ends as a
+    // failure does.
+    const interrupts::Scope catching;
     BundleBuild build = planBundle(options, progress);
     build.step("runtime: " + build.jdk.description());
     // Whatever fails from here on takes the staging directory, and the directories made for
@@ -553,15 +608,19 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
         BundleBuild& build;
         ~Cleanup() {
             if (!build.staging.empty()) {
-                std::error_code ignored;
-                fs::remove_all(build.staging, ignored);
+                const std::string problem = fileTree::remove(build.staging);
+                if (!problem.empty()) {
+                    build.step("cannot remove all of the staging directory: " + problem);
+                }
             }
         }
     } cleanup{build};
     assembleBundle(build);
     for (const BundleStep& step : steps) {
+        interrupts::check();
         step(build);
     }
+    interrupts::check();
     if (!options.sign.empty()) {
         signBundle(build.bundle(), options.name, options.sign, options.entitlements, build.staging,
                    progress);

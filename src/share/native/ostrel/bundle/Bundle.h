@@ -58,16 +58,19 @@ using BundleStep = std::function<void(BundleBuild&)>;
 /// nothing.
 BundleBuild planBundle(const BundleOptions& options, std::ostream& progress);
 
-/// Creates the staging directory and the whole bundle in it: launcher, Info.plist, PkgInfo,
-/// icon, application files, runtime, configuration. Throws std::runtime_error when a step fails.
+/// Removes the staging directories beside the destination whose runs are gone, creates its own,
+/// .NAME.app.partial-PID, and the whole bundle in it: launcher, Info.plist, PkgInfo, icon,
+/// application files, runtime, configuration. Throws std::runtime_error when a step fails.
 void assembleBundle(BundleBuild& build);
 
 /// Renames the bundle into place, replacing an existing one (with --force) only after the new
-/// one is complete, and removes the staging directory.
+/// one is complete and, where the system can, in one step that never leaves the destination
+/// missing; then removes the staging directory.
 void commitBundle(BundleBuild& build);
 
-/// planBundle, assembleBundle, the steps, signing when asked, commitBundle. On any error the
-/// staging directory is removed and the destination is as it was. Returns the bundle's path.
+/// planBundle, assembleBundle, the steps, signing when asked, commitBundle. On any error, and
+/// on a signal of Interrupts.h (then interrupts::Interrupted is thrown), the staging directory
+/// is removed and the destination is as it was. Returns the bundle's path.
 std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                         const std::vector<BundleStep>& steps = {});
 

@@ -6,6 +6,7 @@
 #include "AppLauncher.h"
 #include "bundle/InfoPlistKeys.h"
 #include "cli/OptionWord.h"
+#include "cli/Quoted.h"
 #include "cli/Utf8.h"
 
 namespace tool {
@@ -192,9 +193,9 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
     }
     if (options.name.find('/') != std::string::npos || options.name.front() == '.' ||
         hasControlCharacter(options.name)) {
-        throw UsageError("--name '" + options.name +
-                         "' must be a plain file name: no '/', no control character, no '.' "
-                         "at its start");
+        throw UsageError("--name " + quoted(options.name) +
+                         " must be a plain file name: no '/', no control character, no '.' at "
+                         "its start");
     }
     if (!isUtf8(options.name)) {
         throw UsageError("--name must be UTF-8 text: Info.plist holds it");

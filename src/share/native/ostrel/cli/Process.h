@@ -1,6 +1,8 @@
 #ifndef OSTREL_PROCESS_H
 #define OSTREL_PROCESS_H
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,8 +14,10 @@ namespace tool {
 struct ProcessResult {
     /// The exit status when the program exited; -1 when it was killed or could not be started.
     int exitStatus = -1;
-    std::string out; ///< everything it wrote to its standard output
-    std::string err; ///< everything it wrote to its standard error
+    std::string out; ///< what it wrote to its standard output, the last part of it when cut
+    std::string err; ///< what it wrote to its standard error, the last part of it when cut
+    std::uint64_t outCut = 0; ///< how many bytes were dropped from the start of out
+    std::uint64_t errCut = 0; ///< how many bytes were dropped from the start of err
     /// Why there is no exit status ("killed by signal 9", "timed out after 120 s",
     /// "cannot run jlink: No such file or directory"), else empty.
     std::string failure;
@@ -22,11 +26,17 @@ struct ProcessResult {
     bool succeeded() const { return failure.empty() && exitStatus == 0; }
     /// "exit status 3", or failure: for messages.
     std::string status() const;
+    /// out or err for a message, after a line that says how much was cut when something was.
+    std::string outForMessage() const;
+    std::string errForMessage() const;
 };
 
 /// One run of an external program, with an argument vector (never a shell string), an
 /// environment and a working directory of its own. Standard input is /dev/null; both output
-/// streams are captured. The only place where the tool starts programs.
+/// streams are captured, each up to a limit, and the child has no other descriptor of the tool.
+/// The program runs in a process group of its own, and when it ends, so does whatever it left
+/// running there: nothing it started outlives the run. On Linux it is also killed when the tool
+/// dies, even by SIGKILL. The only place where the tool starts programs.
 class Process {
 public:
     /// A program without '/' is looked up in PATH (the PATH the child gets); a relative path
@@ -45,14 +55,20 @@ public:
     /// A program still running after this many seconds is killed with all that it started in
     /// its process group (0: no limit, the default).
     Process& timeout(int seconds);
+    /// Each output stream keeps its last bytes, this many (default 64 KiB), and counts the
+    /// rest: a program's chatter never fills the tool's memory.
+    Process& keepOutput(std::size_t bytes);
 
     /// Starts the program, collects its output and waits for it. Never throws for the
-    /// program's own failure: that is in the result.
+    /// program's own failure: that is in the result. When one of the signals of Interrupts.h
+    /// is caught before or while it runs, the program's group gets it (and SIGKILL if it is
+    /// still there seconds later), and run() throws interrupts::Interrupted once it is gone.
     ProcessResult run() const;
 
     /// run(), and unless the program succeeded, throws std::runtime_error: "WHAT failed (exit
-    /// status 1):" and what it wrote to standard error (else to standard output), or just
-    /// "WHAT failed (...)" when it wrote nothing. what defaults to commandLine().
+    /// status 1):" and what it wrote to standard error (else to standard output, with the note
+    /// of what was cut), or just "WHAT failed (...)" when it wrote nothing. what defaults to
+    /// commandLine().
     ProcessResult runChecked(const std::string& what = std::string()) const;
 
     /// "jlink --add-modules java.base ...": for progress lines and messages.
@@ -65,11 +81,18 @@ private:
     std::map<std::string, std::optional<std::string>> envChanges;
     std::string workingDirectory;
     int timeoutSeconds = 0;
+    std::size_t keptBytes = 64 * 1024;
 };
 
 /// The first executable file named program in the directories of path (':'-separated), or
 /// empty. A program with '/' is returned as it is when it is executable.
 std::string findProgram(const std::string& program, const std::string& path);
+
+/// This process's id.
+long currentProcessId();
+
+/// Whether a process of this id exists, one of another user included.
+bool processExists(long pid);
 
 } // namespace tool
 

@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "ParentDeath.h"
+#include "UnixInterrupts.h"
 
 extern char** environ;
 
@@ -29,101 +33,92 @@ bool makePipe(int fds[2]) {
     return true;
 }
 
-/// The process group of the child that run() waits for, 0 when there is none, and the first
-/// signal that would have ended this process meanwhile.
-volatile sig_atomic_t childGroup = 0;
-volatile sig_atomic_t caughtSignal = 0;
-
-/// The signals that end a process by default and that a terminal or a service manager sends
-/// to a whole process group, which a child in a group of its own does not receive.
-const int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-
-/// Ends the child's group with the signal (a second one kills it), so that it does not
-/// outlive this process; run() raises the signal again once the child is gone.
-extern "C" void forwardSignal(int signal) {
-    const pid_t group = childGroup;
-    if (group > 0) {
-        const int sent = caughtSignal != 0 ? SIGKILL : signal;
-        ::kill(-group, sent);
-        ::kill(group, sent);
-    }
-    if (caughtSignal == 0) {
-        caughtSignal = signal;
-    }
-}
-
-/// While alive, the ending signals that had their default action are forwarded to the child,
-/// and SIGCHLD has its default action: ignored, it would let the child be reaped unseen and
-/// its exit status be lost. On destruction the old actions return, and a signal that was
-/// forwarded is raised again.
-class SignalScope {
+/// While alive, SIGCHLD has its default action: ignored, it would let the child be reaped unseen
+/// and its exit status be lost. The caller's action returns on destruction, and in the child
+/// before exec.
+class DefaultChildAction {
 public:
-    SignalScope() {
-        caughtSignal = 0;
-        struct sigaction forward = {};
-        forward.sa_handler = forwardSignal;
-        sigemptyset(&forward.sa_mask);
-        for (std::size_t i = 0; i != signalCount; ++i) {
-            struct sigaction old;
-            forwarded[i] = ::sigaction(endingSignals[i], nullptr, &old) == 0 &&
-                           old.sa_handler == SIG_DFL &&
-                           ::sigaction(endingSignals[i], &forward, nullptr) == 0;
-        }
-        const struct sigaction byDefault = defaultAction();
-        childActionSaved = ::sigaction(SIGCHLD, &byDefault, &childAction) == 0;
+    DefaultChildAction() {
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        saved = ::sigaction(SIGCHLD, &byDefault, &callers) == 0;
     }
+    ~DefaultChildAction() { restore(); }
+    DefaultChildAction(const DefaultChildAction&) = delete;
+    DefaultChildAction& operator=(const DefaultChildAction&) = delete;
 
-    ~SignalScope() {
-        childGroup = 0;
-        restore();
-        const int signal = caughtSignal;
-        caughtSignal = 0;
-        if (signal != 0) {
-            ::raise(signal);
-        }
-    }
-
-    SignalScope(const SignalScope&) = delete;
-    SignalScope& operator=(const SignalScope&) = delete;
-
-    /// The caller's actions again; in the child, before exec.
     void restore() const {
-        const struct sigaction byDefault = defaultAction();
-        for (std::size_t i = 0; i != signalCount; ++i) {
-            if (forwarded[i]) {
-                ::sigaction(endingSignals[i], &byDefault, nullptr);
-            }
+        if (saved) {
+            ::sigaction(SIGCHLD, &callers, nullptr);
         }
-        if (childActionSaved) {
-            ::sigaction(SIGCHLD, &childAction, nullptr);
-        }
-    }
-
-    /// Blocks the ending signals across fork, so that none is handled between fork and exec
-    /// or before the child's group is known.
-    static void block(sigset_t& old) {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : endingSignals) {
-            sigaddset(&set, signal);
-        }
-        ::sigprocmask(SIG_BLOCK, &set, &old);
     }
 
 private:
-    static constexpr std::size_t signalCount = sizeof endingSignals / sizeof endingSignals[0];
+    bool saved = false;
+    struct sigaction callers = {};
+};
 
-    static struct sigaction defaultAction() {
-        struct sigaction action = {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        return action;
+/// A standard descriptor that the tool was started without is opened on /dev/null, so that no
+/// pipe takes its number and the child's own standard streams stay apart.
+void openMissingStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            ::open("/dev/null", O_RDWR); // the lowest free number: fd
+        }
+    }
+}
+
+/// Whether the child has ended, without reaping it: until it is reaped its number still names
+/// its process group, so that what it left there can be killed.
+bool hasEnded(pid_t pid) {
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno == ECHILD;
+    }
+    return info.si_pid == pid;
+}
+
+void killGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+/// One output stream of the child: keeps the last limit bytes and counts the ones it drops.
+class Tail {
+public:
+    Tail(std::string& text, std::uint64_t& cut, std::size_t limit)
+        : text(text), cut(cut), limit(limit) {}
+
+    void append(const char* bytes, std::size_t count) {
+        text.append(bytes, count);
+        // Trimmed in large steps, so that a long stream costs no quadratic copying.
+        if (text.size() > limit && text.size() - limit >= std::max<std::size_t>(limit, 65536)) {
+            trim();
+        }
     }
 
-    bool forwarded[signalCount] = {};
-    bool childActionSaved = false;
-    struct sigaction childAction = {};
+    void trim() {
+        if (text.size() > limit) {
+            cut += text.size() - limit;
+            text.erase(0, text.size() - limit);
+        }
+    }
+
+private:
+    std::string& text;
+    std::uint64_t& cut;
+    std::size_t limit;
 };
+
+/// The note before a stream of which only the last part was kept.
+std::string withCutNote(const std::string& text, std::uint64_t cut) {
+    if (cut == 0) {
+        return text;
+    }
+    return "(" + std::to_string(cut) + " earlier bytes cut)\n" + text;
+}
 
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
@@ -161,6 +156,25 @@ std::string shellQuoted(const std::string& text) {
 
 std::string ProcessResult::status() const {
     return failure.empty() ? "exit status " + std::to_string(exitStatus) : failure;
+}
+
+std::string ProcessResult::outForMessage() const {
+    return withCutNote(out, outCut);
+}
+
+std::string ProcessResult::errForMessage() const {
+    return withCutNote(err, errCut);
+}
+
+long currentProcessId() {
+    return static_cast<long>(::getpid());
+}
+
+bool processExists(long pid) {
+    if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::string findProgram(const std::string& program, const std::string& path) {
@@ -222,6 +236,11 @@ Process& Process::timeout(int seconds) {
     return *this;
 }
 
+Process& Process::keepOutput(std::size_t bytes) {
+    keptBytes = bytes;
+    return *this;
+}
+
 std::string Process::commandLine() const {
     std::string text = shellQuoted(name ? *name : program);
     for (const std::string& argument : arguments) {
@@ -233,7 +252,8 @@ std::string Process::commandLine() const {
 ProcessResult Process::runChecked(const std::string& what) const {
     ProcessResult result = run();
     if (!result.succeeded()) {
-        std::string detail = result.err.empty() ? result.out : result.err;
+        std::string detail = result.err.empty() && result.errCut == 0 ? result.outForMessage()
+                                                                      : result.errForMessage();
         while (!detail.empty() && detail.back() == '\n') {
             detail.pop_back();
         }
@@ -282,6 +302,10 @@ ProcessResult Process::run() const {
     std::vector<char*> envp = pointersTo(envTexts);
     std::vector<char*> argv = pointersTo(argTexts);
 
+    interrupts::Scope catching;
+    interrupts::check(); // nothing is started once the tool is to stop
+    openMissingStandardDescriptors();
+
     int outPipe[2];
     int errPipe[2];
     int execPipe[2]; // carries the child's errno when exec fails; closed by a good exec
@@ -303,13 +327,23 @@ ProcessResult Process::run() const {
         return result;
     }
 
-    const SignalScope signals;
+    const DefaultChildAction childAction;
+    const pid_t parent = ::getpid();
     sigset_t oldMask;
-    SignalScope::block(oldMask);
+    interrupts::block(oldMask);
+    if (interrupts::caught() != 0) {
+        // Caught before the signals were blocked: there would be no one to pass it on to.
+        ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], execPipe[0], execPipe[1]}) {
+            ::close(fd);
+        }
+        interrupts::check();
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        signals.restore();
-        ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+        childAction.restore();
+        interrupts::restoreInChild(oldMask);
+        endWithParent(parent);
         // A process group of its own, so that a time-out ends whatever the program started.
         ::setpgid(0, 0);
         const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -328,7 +362,9 @@ ProcessResult Process::run() const {
     }
     const int forkError = errno;
     if (pid > 0) {
-        childGroup = pid;
+        // Made here too, so that the group exists before a signal is passed on to it.
+        ::setpgid(pid, pid);
+        interrupts::forwardTo(pid);
     }
     ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     ::close(outPipe[1]);
@@ -342,56 +378,85 @@ ProcessResult Process::run() const {
         return result;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
     bool killed = false;
+    // After a signal was passed on, the child has this long to end by it.
+    std::optional<Clock::time_point> graceEnd;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int openStreams = 2;
-    while (openStreams > 0) {
-        int wait = -1;
-        if (timeoutSeconds > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (!killed && left.count() <= 0) {
-                ::kill(-pid, SIGKILL);
-                ::kill(pid, SIGKILL);
-                killed = true;
-            }
-            wait = killed ? 1000 : static_cast<int>(left.count()) + 1;
-        }
+    Tail sinks[2] = {{result.out, result.outCut, keptBytes},
+                     {result.err, result.errCut, keptBytes}};
+    const auto readReady = [&](int wait) {
         const int ready = ::poll(fds, 2, wait);
-        if ((ready < 0 && errno != EINTR) || (ready == 0 && killed)) {
-            break; // a killed child whose pipes some other process still holds
+        if (ready <= 0) {
+            return false;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
                 continue;
             }
-            char chunk[4096];
+            char chunk[16384];
             const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
             if (n > 0) {
-                sinks[i]->append(chunk, static_cast<std::string::size_type>(n));
+                sinks[i].append(chunk, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
-                --openStreams;
             }
         }
+        return true;
+    };
+    // The child's end is looked for between reads, not its pipes' end: whatever it left running
+    // may hold them open.
+    int idle = 1;
+    while (!hasEnded(pid)) {
+        const auto now = Clock::now();
+        if (timeoutSeconds > 0 && !killed && now >= deadline) {
+            killGroup(pid);
+            killed = true;
+        }
+        if (interrupts::caught() != 0 && !graceEnd) {
+            graceEnd = now + std::chrono::seconds(5);
+        }
+        if (graceEnd && now >= *graceEnd) {
+            killGroup(pid);
+        }
+        int wait = 50;
+        if (timeoutSeconds > 0 && !killed) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            wait = static_cast<int>(std::min<long long>(wait, std::max<long long>(left, 1)));
+        }
+        if (fds[0].fd < 0 && fds[1].fd < 0) {
+            // Both closed: the child is about to end, or runs on without output.
+            wait = std::min(wait, idle);
+            idle = std::min(idle * 2, 50);
+        }
+        readReady(wait);
+    }
+    // From here on its number must not be signalled: once reaped, it may name another process.
+    interrupts::forwardTo(0);
+    ::kill(-pid, SIGKILL); // what it left in its group; its zombie keeps the group's number
+    // What it wrote before it ended is in the pipes; what it left running wrote no more.
+    const auto drainEnd = Clock::now() + std::chrono::milliseconds(100);
+    while ((fds[0].fd >= 0 || fds[1].fd >= 0) && Clock::now() < drainEnd && readReady(0)) {
     }
     for (const pollfd& fd : fds) {
         if (fd.fd >= 0) {
             ::close(fd.fd);
         }
     }
+    sinks[0].trim();
+    sinks[1].trim();
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    childGroup = 0; // reaped, its number may name another process
     int execError = 0;
     const bool execFailed = ::read(execPipe[0], &execError, sizeof execError) ==
                             static_cast<ssize_t>(sizeof execError);
     ::close(execPipe[0]);
+    interrupts::check();
     if (execFailed) {
         result.failure = "cannot run " + executable + ": " + std::strerror(execError);
     } else if (killed) {

@@ -410,8 +410,16 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          fixed("missing --name NAME: the application's name, as in NAME.app")},
         {"name with a slash",
          [](const Bundle& t) { return withValue(t.complete(), "--name", "a/b"); },
-         fixed("--name 'a/b' must be a plain file name: no '/', no control character, no '.' "
-               "at its start")},
+         fixed("--name \"a/b\" must be a plain file name: no '/', no control character, no "
+               "'.' at its start")},
+        {"name with a leading period",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", ".Hello"); },
+         fixed("--name \".Hello\" must be a plain file name: no '/', no control character, no "
+               "'.' at its start")},
+        {"name with a control character, shown as one",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "He\x1b[2Jllo"); },
+         fixed("--name \"He\\x1b[2Jllo\" must be a plain file name: no '/', no control "
+               "character, no '.' at its start")},
         {"name that is not UTF-8",
          [](const Bundle& t) { return withValue(t.complete(), "--name", "Caf\xe9"); },
          fixed("--name must be UTF-8 text: Info.plist holds it")},
@@ -603,8 +611,18 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          },
          [](const Bundle& t) {
              return "--input '" + (t.tmp / "lib") +
-                    "' holds 'a$b.jar': a name with ':', '$' or a line break cannot go into the "
-                    "configuration; rename it";
+                    "' holds \"a$b.jar\": a name with ':', '$' or a line break cannot go into "
+                    "the configuration; rename it";
+         }},
+        {"a jar directory with a jar whose name holds a line break, named on one line",
+         [](const Bundle& t) {
+             writeFile(t.tmp / "lines/a\nb.jar", "");
+             return with(t.complete(), {"--input", t.tmp / "lines"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "lines") +
+                    "' holds \"a\\x0ab.jar\": a name with ':', '$' or a line break cannot go into "
+                    "the configuration; rename it";
          }},
         {"an input that holds the destination",
          [](const Bundle& t) {
@@ -613,6 +631,16 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) {
              return "--input '" + t.tmp.path() + "' holds the destination " +
                     fs::canonical(t.tmp / "out").string() + ": give another --dest";
+         }},
+        {"a destination inside a runtime that is copied as it is",
+         [](const Bundle& t) {
+             makeDirs(t.runtime() + "/apps");
+             return withValue(t.complete(), "--dest", t.runtime() + "/apps");
+         },
+         [](const Bundle& t) {
+             return "--dest '" + t.runtime() + "/apps' lies inside the runtime '" +
+                    fs::canonical(t.runtime()).string() +
+                    "', which is copied as it is: give a --dest outside it";
          }},
         {"runtime without a Java runtime",
          [](const Bundle& t) {

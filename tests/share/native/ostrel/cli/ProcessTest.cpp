@@ -11,12 +11,32 @@
 
 #include <gtest/gtest.h>
 
+#include "BackgroundProcess.h"
 #include "TestSupport.h"
+#include "cli/Interrupts.h"
 
 using testing_support::TempDir;
+using testing_support::isRunning;
+using testing_support::readFile;
+using testing_support::waitFor;
 using testing_support::writeFile;
 
 namespace {
+
+/// The process id that a script wrote into file, once it is there.
+long pidIn(const std::string& file) {
+    waitFor([&] {
+        const std::string text = readFile(file);
+        return !text.empty() && text.back() == '\n';
+    });
+    const std::string text = readFile(file);
+    return text.empty() ? -1 : std::stol(text);
+}
+
+/// Whether the process is gone within seconds (a process killed ends soon, not at once).
+bool ends(long pid) {
+    return waitFor([pid] { return !isRunning(pid); }, 10);
+}
 
 TEST(ProcessTest, ReportsExitStatusAndBothStreamsApart) {
     const tool::ProcessResult result =
@@ -46,13 +66,79 @@ TEST(ProcessTest, ChangesEnvironmentAndWorkingDirectoryOfTheChildOnly) {
 }
 
 TEST(ProcessTest, KillsTheWholeGroupAtItsTimeOut) {
-    // The grandchild holds the output pipe: the runner must not wait for it.
+    TempDir tmp;
+    // The grandchild holds the output pipe: the runner must not wait for it, nor leave it.
     const tool::ProcessResult result =
-        tool::Process("sh").args({"-c", "sleep 30 & printf started; sleep 30"}).timeout(1).run();
+        tool::Process("sh")
+            .args({"-c", "sleep 30 & echo $! >\"$0\"; printf started; sleep 30", tmp / "pid"})
+            .timeout(1)
+            .run();
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(-1, result.exitStatus);
     EXPECT_EQ("started", result.out);
     EXPECT_EQ("timed out after 1 s", result.status());
+    const long grandchild = pidIn(tmp / "pid");
+    EXPECT_TRUE(ends(grandchild)) << "process " << grandchild << " outlived the time-out";
+
+    // A program that closes its output and runs on is timed out all the same.
+    const tool::ProcessResult silent =
+        tool::Process("sh").args({"-c", "exec >/dev/null 2>&1; sleep 30"}).timeout(1).run();
+    EXPECT_TRUE(silent.timedOut) << silent.status();
+}
+
+TEST(ProcessTest, EndsWithTheProgramThoughWhatItLeftRunningHoldsItsOutput) {
+    TempDir tmp;
+    // What the program started holds its standard output and would for 30 s: the run is over
+    // when the program is, with its exit status, and takes the rest with it.
+    const tool::ProcessResult result =
+        tool::Process("sh")
+            .args({"-c", "sleep 30 & echo $! >\"$0\"; echo done; exit 4", tmp / "pid"})
+            .timeout(20)
+            .run();
+    EXPECT_FALSE(result.timedOut) << result.status();
+    EXPECT_EQ(4, result.exitStatus) << result.status();
+    EXPECT_EQ("done\n", result.out);
+    const long grandchild = pidIn(tmp / "pid");
+    EXPECT_TRUE(ends(grandchild)) << "process " << grandchild << " outlived the run";
+}
+
+TEST(ProcessTest, ASignalToTheToolReachesTheProgramsGroupAndStopsTheRun) {
+    TempDir tmp;
+    struct sigaction before;
+    ASSERT_EQ(0, ::sigaction(SIGTERM, nullptr, &before));
+    ASSERT_EQ(SIG_DFL, before.sa_handler) << "the test needs SIGTERM's default action";
+    // The program's own child records the signal it gets.
+    writeFile(tmp / "child.sh", "trap 'echo TERM >\"$1\"; exit 0' TERM\n"
+                                "echo ready >\"$1.ready\"\n"
+                                "sleep 30 &\n"
+                                "wait\n");
+    // The program sends SIGTERM to the tool, here this process, and waits for its child.
+    const std::string program = "sh \"$0/child.sh\" \"$0/term\" &\n"
+                                "while [ ! -e \"$0/term.ready\" ]; do sleep 0.01; done\n"
+                                "trap 'wait; exit 0' TERM\n"
+                                "kill -TERM $PPID\n"
+                                "wait\n";
+    try {
+        tool::Process("sh").args({"-c", program, tmp.path()}).timeout(60).run();
+        ADD_FAILURE() << "the run was not interrupted";
+    } catch (const tool::interrupts::Interrupted& e) {
+        EXPECT_EQ(SIGTERM, e.signal());
+        EXPECT_EQ("interrupted by SIGTERM", e.what());
+    }
+    EXPECT_EQ("TERM\n", readFile(tmp / "term")) << "the signal did not reach the program's child";
+    struct sigaction after;
+    ASSERT_EQ(0, ::sigaction(SIGTERM, nullptr, &after));
+    EXPECT_EQ(SIG_DFL, after.sa_handler) << "the default action comes back";
+
+    // Caught before a run, the signal starts nothing.
+    {
+        const tool::interrupts::Scope catching;
+        ::raise(SIGTERM);
+        EXPECT_THROW(
+            tool::Process("sh").args({"-c", "echo started >\"$0\"", tmp / "started"}).run(),
+            tool::interrupts::Interrupted);
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "started"));
 }
 
 TEST(ProcessTest, ReportsTheExitStatusWhenTheCallerIgnoresSigchld) {
@@ -71,27 +157,49 @@ TEST(ProcessTest, ReportsTheExitStatusWhenTheCallerIgnoresSigchld) {
 }
 
 TEST(ProcessTest, PassesOnNoDescriptorOfItsOwn) {
-    // The child's standard input is /dev/null; a copy of it above 2 would be a leaked descriptor.
-    struct stat null;
-    ASSERT_EQ(0, ::stat("/dev/null", &null));
+    // Above 2 the child has only what this process passes on to every child it starts: no copy
+    // of its /dev/null, none of its pipes.
     std::string inherited;
     for (int fd = 3; fd < 256; ++fd) {
-        struct stat info;
         const int flags = ::fcntl(fd, F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC) && ::fstat(fd, &info) == 0 &&
-            info.st_dev == null.st_dev && info.st_ino == null.st_ino) {
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) {
             inherited += std::to_string(fd) + " ";
         }
     }
     const tool::ProcessResult result =
         tool::Process("sh")
             .args({"-c", "f=3; while [ $f -lt 256 ]; do\n"
-                         "    if [ /dev/fd/$f -ef /dev/null ]; then printf '%s ' $f; fi\n"
+                         "    if [ -e /dev/fd/$f ]; then printf '%s ' $f; fi\n"
                          "    f=$((f + 1))\n"
-                         "done"})
+                         "done\n"
+                         "[ -e /dev/fd/0 ] && [ -e /dev/fd/1 ] && [ -e /dev/fd/2 ]"})
             .run();
     ASSERT_TRUE(result.succeeded()) << result.status() << result.err;
     EXPECT_EQ(inherited, result.out);
+}
+
+TEST(ProcessTest, KeepsTheLastPartOfALongOutputAndSaysHowMuchWasCut) {
+    const std::string script = "head -c 1048576 /dev/zero | tr '\\0' x >&2; printf end >&2; "
+                               "printf out; exit 1";
+    const tool::ProcessResult result = tool::Process("sh").args({"-c", script}).run();
+    EXPECT_EQ(1, result.exitStatus) << result.status();
+    EXPECT_EQ(64u * 1024, result.err.size());
+    EXPECT_EQ(1048576u + 3 - 64 * 1024, result.errCut);
+    EXPECT_EQ(std::string(64 * 1024 - 3, 'x') + "end", result.err);
+    EXPECT_EQ("out", result.out);
+    EXPECT_EQ(0u, result.outCut);
+    try {
+        tool::Process("sh").args({"-c", script}).runChecked("the tool");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ("the tool failed (exit status 1):\n(983043 earlier bytes cut)\n" +
+                      std::string(64 * 1024 - 3, 'x') + "end",
+                  std::string(e.what()));
+    }
+    const tool::ProcessResult whole =
+        tool::Process("sh").args({"-c", script}).keepOutput(2 << 20).run();
+    EXPECT_EQ(1048576u + 3, whole.err.size());
+    EXPECT_EQ(0u, whole.errCut);
 }
 
 TEST(ProcessTest, SaysWhyAProgramCannotRun) {
