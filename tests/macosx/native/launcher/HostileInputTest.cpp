@@ -21,6 +21,7 @@
 #include "LoaderSupport.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 using testing_support::ChildProcess;
 using testing_support::ProcessResult;
@@ -54,14 +55,12 @@ public:
         const std::string path = program.empty() ? launcher() : program;
         Strings argv = {path};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return ChildProcess(path)
-            .args(argv)
-            .cwd(dir().path())
-            .timeout(kHangSeconds)
-            .unsetEnv("OSTREL_DEBUG")
-            .unsetEnv(fakejli::resultVariable)
-            .env(fakejli::recordVariable, record())
-            .run();
+        return runCommand(argv);
+    }
+
+    /// Runs the bundle's launcher as the unprivileged user.
+    ProcessResult runAs(const testing_support::Unprivileged& user) const {
+        return runCommand(user.command({launcher()}));
     }
 
     /// The JVM command line of a launcher at launcherPath whose configuration holds only a main
@@ -76,6 +75,18 @@ public:
     }
     Strings commandLine(const Strings& javaOptions, const Strings& mainAndArguments) const {
         return commandLine(launcher(), javaOptions, mainAndArguments);
+    }
+
+private:
+    ProcessResult runCommand(const Strings& argv) const {
+        return ChildProcess(argv.front())
+            .args(argv)
+            .cwd(dir().path())
+            .timeout(kHangSeconds)
+            .unsetEnv("OSTREL_DEBUG")
+            .unsetEnv(fakejli::resultVariable)
+            .env(fakejli::recordVariable, record())
+            .run();
     }
 };
 
@@ -188,12 +199,16 @@ TEST(HostileInput, ConfigurationsThatAreRefused) {
 }
 
 TEST(HostileInput, UnreadableConfiguration) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not keep root out";
+    // Root reads what the modes deny: the launcher runs as an unprivileged user.
+    const testing_support::Unprivileged user = testing_support::unprivileged();
+    if (!user.unavailable.empty()) {
+        GTEST_SKIP() << user.unavailable;
     }
     const Bundle bundle;
+    // That user reaches the bundle, and only its configuration is closed to it.
+    std::filesystem::permissions(bundle.dir().path(), std::filesystem::perms(0755));
     std::filesystem::permissions(bundle.cfg(), std::filesystem::perms::none);
-    expectRefused(bundle, bundle.run(),
+    expectRefused(bundle, bundle.runAs(user),
                   "Error opening \"" + bundle.cfg() + "\" file: " + std::strerror(EACCES));
 }
 

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "BundleFixture.h"
 #include "CfgFile.h"
 #include "ChildProcess.h"
+#include "Plistlib.h"
 #include "TestSupport.h"
 #include "Tool.h"
 #include "ToolRun.h"
@@ -35,37 +37,11 @@ using testing_support::makeDirs;
 using testing_support::readFile;
 using testing_support::runTool;
 using testing_support::writeFile;
+namespace plistlib = testing_support::plistlib;
 
 namespace {
 
-using Strings = std::vector<std::string>;
-
-void writeScript(const std::string& path, const std::string& body) {
-    writeFile(path, "#!/bin/sh\n" + body);
-    ::chmod(path.c_str(), 0755);
-}
-
-/// The file names in dir, sorted; hidden ones too.
-Strings entries(const std::string& dir) {
-    Strings names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-/// The property list as JSON with sorted keys, read by Python's plistlib; "" without python3.
-std::string plistAsJson(const std::string& path) {
-    const ProcessResult result =
-        ChildProcess("/usr/bin/env")
-            .args({"env", "python3", "-c",
-                   "import json, plistlib, sys\n"
-                   "print(json.dumps(plistlib.load(open(sys.argv[1], 'rb')), sort_keys=True))",
-                   path})
-            .run();
-    return result.exitStatus == 0 ? result.out : "";
-}
+using namespace bundle_fixture;
 
 /// What macOS's own checker says of a property list: "" when it is well-formed or when there is
 /// no plutil (off macOS), else its report.
@@ -76,73 +52,6 @@ std::string plutilLint(const std::string& path) {
     const ProcessResult result =
         ChildProcess("/usr/bin/plutil").args({"plutil", "-lint", path}).run();
     return result.exitStatus == 0 ? "" : describe(result);
-}
-
-// Public: the table of cases reaches the fixture through references to it.
-class Bundle : public ::testing::Test {
-public:
-    void SetUp() override {
-        writeScript(launcher(), "echo launcher\n");
-        writeFile(runtime() + "/lib/libjli.so", "jli");
-        writeFile(runtime() + "/lib/server/libjvm.so", "jvm");
-        writeFile(runtime() + "/release",
-                  "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\n"
-                  "MODULES=\"java.base java.logging java.sql jdk.crypto.cryptoki jdk.crypto.ec "
-                  "jdk.localedata\"\n");
-        writeFile(tmp / "classes/Hello.class", "class bytes");
-        makeDirs(tmp / "out");
-    }
-
-    std::string launcher() const { return tmp / "ostrel-launcher"; }
-    std::string runtime() const { return tmp / "jre"; }
-    std::string bundle() const { return tmp / "out/Hello.app"; }
-    std::string home() const { return bundle() + "/Contents/runtime/Contents/Home"; }
-    /// The first progress line: the runtime, its release and how it was found.
-    std::string runtimeLine(const std::string& found = "--runtime") const {
-        return "runtime: 17.0.9 at " + fs::canonical(runtime()).string() + " (" + found + ")\n";
-    }
-
-    /// The options of a complete call; a test adds to them or replaces some.
-    Strings complete() const {
-        return {"--launcher", launcher(),  "--name",  "Hello",         "--runtime",    runtime(),
-                "--dest",     tmp / "out", "--input", tmp / "classes", "--main-class", "Hello"};
-    }
-
-    Outcome run(const Strings& options) const {
-        tool::Arguments args = {"bundle"};
-        args.insert(args.end(), options.begin(), options.end());
-        return runTool(args);
-    }
-
-    TempDir tmp;
-};
-
-Strings with(Strings options, const Strings& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
-
-/// options with the value of the option named replaced, or without it and its value.
-Strings replaced(Strings options, const std::string& name, const std::string* value) {
-    for (std::size_t i = 0; i + 1 < options.size(); ++i) {
-        if (options[i] == name) {
-            if (value) {
-                options[i + 1] = *value;
-            } else {
-                options.erase(options.begin() + i, options.begin() + i + 2);
-            }
-            break;
-        }
-    }
-    return options;
-}
-
-Strings without(const Strings& options, const std::string& name) {
-    return replaced(options, name, nullptr);
-}
-
-Strings withValue(const Strings& options, const std::string& name, const std::string& value) {
-    return replaced(options, name, &value);
 }
 
 } // namespace
@@ -216,10 +125,10 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
     EXPECT_EQ(arguments, cfg.getProperties(SectionName::ArgOptions));
 
     EXPECT_EQ("", plutilLint(bundle() + "/Contents/Info.plist"));
-    const std::string plist = plistAsJson(bundle() + "/Contents/Info.plist");
-    if (plist.empty()) {
-        GTEST_SKIP() << "no python3 to read Info.plist with";
+    if (!plistlib::unavailable().empty()) {
+        GTEST_SKIP() << plistlib::unavailable();
     }
+    const std::string plist = plistlib::asJson(bundle() + "/Contents/Info.plist");
     EXPECT_EQ("{\"CFBundleDevelopmentRegion\": \"en\", \"CFBundleDisplayName\": \"Hello\", "
               "\"CFBundleExecutable\": \"Hello\", \"CFBundleIconFile\": \"Hello.icns\", "
               "\"CFBundleIdentifier\": \"com.example.hello\", "
@@ -236,11 +145,17 @@ TEST_F(Bundle, EscapesTheNameInInfoPlistAndDerivesTheIdentifierFromIt) {
     const std::string name = "R&D <\"Tool\"> it's \xc3\xa9\xf0\x9f\x90\xa6";
     const Outcome outcome = run(withValue(complete(), "--name", name));
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    const std::string plist = plistAsJson(tmp / ("out/" + name + ".app/Contents/Info.plist"));
-    if (plist.empty()) {
-        GTEST_SKIP() << "no python3 to read Info.plist with";
+    const std::string path = tmp / ("out/" + name + ".app/Contents/Info.plist");
+    EXPECT_EQ("", plutilLint(path));
+    if (!plistlib::unavailable().empty()) {
+        GTEST_SKIP() << plistlib::unavailable();
     }
+    // Every value as it was given: the file is well-formed and its strings decode to the name.
+    const std::string plist = plistlib::asJson(path);
     EXPECT_NE(std::string::npos, plist.find("\"CFBundleExecutable\": \"R&D <\\\"Tool\\\"> it's "
+                                            "\\u00e9\\ud83d\\udc26\""))
+        << plist;
+    EXPECT_NE(std::string::npos, plist.find("\"CFBundleName\": \"R&D <\\\"Tool\\\"> it's "
                                             "\\u00e9\\ud83d\\udc26\""))
         << plist;
     EXPECT_NE(std::string::npos,

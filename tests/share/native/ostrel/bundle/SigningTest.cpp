@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Plistlib.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,7 @@ using testing_support::TempDir;
 using testing_support::lines;
 using testing_support::readFile;
 using testing_support::writeFile;
+namespace plistlib = testing_support::plistlib;
 
 namespace {
 
@@ -121,8 +123,23 @@ TEST_F(SignBundle, SignsEveryMachOFileOfRuntimeAndApplicationThenLauncherAndBund
     }
     expected.insert(expected.end(), {"--verify", "--strict", bundle(), "--"});
     EXPECT_EQ(expected, lines(readFile(tmp / "calls")));
-    EXPECT_EQ(tool::defaultEntitlements(), readFile(tmp / "entitlements.plist"));
-    EXPECT_EQ(2u, lines(tool::defaultEntitlements()).size() - 8) << "two entitlements, no more";
+    // What the JVM needs under the hardened runtime, and no more: these two keys, set to true.
+    const std::string entitlements = readFile(tmp / "entitlements.plist");
+    std::string::size_type keys = 0;
+    for (std::string::size_type at = entitlements.find("<key>"); at != std::string::npos;
+         at = entitlements.find("<key>", at + 1)) {
+        ++keys;
+    }
+    EXPECT_EQ(2u, keys) << entitlements;
+    for (const char* key : {"<key>com.apple.security.cs.allow-jit</key>",
+                            "<key>com.apple.security.cs.allow-unsigned-executable-memory</key>"}) {
+        EXPECT_NE(std::string::npos, entitlements.find(key)) << key << " in " << entitlements;
+    }
+    if (plistlib::unavailable().empty()) {
+        EXPECT_EQ("{\"com.apple.security.cs.allow-jit\": true, "
+                  "\"com.apple.security.cs.allow-unsigned-executable-memory\": true}\n",
+                  plistlib::asJson(tmp / "entitlements.plist"));
+    }
 }
 
 TEST_F(SignBundle, StopsAtTheFirstFailureWithCodesignsReason) {

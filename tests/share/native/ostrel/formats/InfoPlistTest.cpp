@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/PropertyList.h"
+#include "Plistlib.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -191,6 +193,64 @@ TEST(InfoPlistTest, ReadsEveryTypeOfABinaryList) {
     minusFive.integer = -5;
     expected.set("N", minusFive);
     EXPECT_TRUE(expected == plist.keys) << tool::propertyList::xml(plist.keys);
+}
+
+tool::InfoPlist withEveryEscape() {
+    tool::InfoPlist plist;
+    plist.name = "A&B <C> \"D\" 'E'";
+    plist.identifier = "app.ostrel.A-B";
+    plist.version = "1.2";
+    plist.minimumSystemVersion = "11.0";
+    plist.iconFile = "A&B <C> \"D\" 'E'.icns";
+    return plist;
+}
+
+// The exact text, for a name with each of the characters that XML text must not hold raw.
+TEST(InfoPlistTest, WritesTheNameWithEveryXmlSpecialCharacterEscaped) {
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n<dict>\n"
+              "\t<key>CFBundleDevelopmentRegion</key>\n\t<string>en</string>\n"
+              "\t<key>CFBundleExecutable</key>\n"
+              "\t<string>A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;</string>\n"
+              "\t<key>CFBundleIconFile</key>\n"
+              "\t<string>A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;.icns</string>\n"
+              "\t<key>CFBundleIdentifier</key>\n\t<string>app.ostrel.A-B</string>\n"
+              "\t<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>\n"
+              "\t<key>CFBundleName</key>\n"
+              "\t<string>A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;</string>\n"
+              "\t<key>CFBundleDisplayName</key>\n"
+              "\t<string>A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos;</string>\n"
+              "\t<key>CFBundlePackageType</key>\n\t<string>APPL</string>\n"
+              "\t<key>CFBundleShortVersionString</key>\n\t<string>1.2</string>\n"
+              "\t<key>CFBundleVersion</key>\n\t<string>1.2</string>\n"
+              "\t<key>LSMinimumSystemVersion</key>\n\t<string>11.0</string>\n"
+              "\t<key>NSHighResolutionCapable</key>\n\t<true/>\n"
+              "\t<key>NSSupportsAutomaticGraphicsSwitching</key>\n\t<true/>\n"
+              "</dict>\n</plist>\n",
+              withEveryEscape().text());
+}
+
+// What a property-list reader makes of it: every value as it was given.
+TEST(InfoPlistTest, EveryValueReadsBackThroughPlistlib) {
+    namespace plistlib = testing_support::plistlib;
+    if (!plistlib::unavailable().empty()) {
+        GTEST_SKIP() << plistlib::unavailable();
+    }
+    testing_support::TempDir tmp;
+    testing_support::writeFile(tmp / "Info.plist", withEveryEscape().text());
+    const std::string name = "A&B <C> \\\"D\\\" 'E'";
+    EXPECT_EQ("{\"CFBundleDevelopmentRegion\": \"en\", \"CFBundleDisplayName\": \"" + name +
+                  "\", \"CFBundleExecutable\": \"" + name + "\", \"CFBundleIconFile\": \"" + name +
+                  ".icns\", \"CFBundleIdentifier\": \"app.ostrel.A-B\", "
+                  "\"CFBundleInfoDictionaryVersion\": \"6.0\", \"CFBundleName\": \"" +
+                  name +
+                  "\", \"CFBundlePackageType\": \"APPL\", \"CFBundleShortVersionString\": "
+                  "\"1.2\", \"CFBundleVersion\": \"1.2\", \"LSMinimumSystemVersion\": \"11.0\", "
+                  "\"NSHighResolutionCapable\": true, \"NSSupportsAutomaticGraphicsSwitching\": "
+                  "true}\n",
+              plistlib::asJson(tmp / "Info.plist"));
 }
 
 // What `ostrel bundle` writes, by hand or through the library, the doctor reads back key by key
