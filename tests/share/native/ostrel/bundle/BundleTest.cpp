@@ -884,30 +884,6 @@ TEST_F(Bundle, TheBuiltToolLooksForTheLauncherBesideItself) {
     EXPECT_EQ(readFile(launcher()), readFile(bundle() + "/Contents/MacOS/Hello"));
 }
 
-TEST_F(Bundle, ASignalThatEndsTheToolEndsTheProgramItRuns) {
-    // jlink runs in a process group of its own, which a terminal's or a service manager's
-    // signal to the tool's group does not reach.
-    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
-    writeScript(runtime() + "/bin/jlink",
-                "echo $$ >\"" + (tmp / "jlink.pid") + "\"; exec sleep 30\n");
-    Strings argv = {"sh",
-                    "-c",
-                    "\"$@\" & tool=$!\n"
-                    "while [ ! -s jlink.pid ]; do sleep 0.05; done\n"
-                    "kill -TERM $tool; wait $tool; echo \"tool: $?\"\n"
-                    "if kill -0 $(cat jlink.pid) 2>/dev/null; then\n"
-                    "    echo 'jlink still runs'; kill $(cat jlink.pid)\n"
-                    "fi\n",
-                    "sh",
-                    OSTREL_TOOL,
-                    "bundle"};
-    const Strings options = complete();
-    argv.insert(argv.end(), options.begin(), options.end());
-    const ProcessResult result = ChildProcess("/bin/sh").args(argv).cwd(tmp.path()).run();
-    EXPECT_EQ(0, result.exitStatus) << describe(result);
-    EXPECT_EQ("tool: 143\n", result.out);
-}
-
 namespace {
 
 /// Info.plist's keys in the order of the file, each with its value as JSON with sorted keys,

@@ -1,0 +1,375 @@
+// `ostrel bundle` stopped by a signal in each of its steps, killed, raced, and refused by the
+// system (as an unprivileged user, on a full disk, by a broken link): whatever happens, it leaves
+// nothing behind but a complete bundle, and an existing bundle it replaces is never missing.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BackgroundProcess.h"
+#include "BundleFixture.h"
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "Unprivileged.h"
+#include "bundle/Bundle.h"
+#include "bundle/BundleOptions.h"
+#include "cli/Interrupts.h"
+#include "cli/PathExchange.h"
+
+namespace {
+
+using namespace bundle_fixture;
+using testing_support::BackgroundProcess;
+using testing_support::ChildProcess;
+using testing_support::ProcessResult;
+using testing_support::describe;
+using testing_support::describeStatus;
+using testing_support::isRunning;
+using testing_support::lines;
+using testing_support::readFile;
+using testing_support::waitFor;
+
+/// A tool that runs until it is stopped: it records its process id in NAME.pid, starts a child
+/// of its own that records its id in NAME.child, and waits for it.
+std::string waitingTool(const TempDir& tmp, const std::string& name) {
+    return "echo $$ >\"" + (tmp / (name + ".pid")) + "\"\nsleep 30 &\necho $! >\"" +
+           (tmp / (name + ".child")) + "\"\nwait\n";
+}
+
+/// A jlink that links a runtime of release 25 at once.
+const char* const workingJlink = "while [ \"$1\" != --output ]; do shift; done\n"
+                                 "mkdir -p \"$2/lib\" && echo jli >\"$2/lib/libjli.so\" &&\n"
+                                 "echo 'JAVA_VERSION=\"25.0.1\"' >\"$2/release\"\n";
+
+/// The process id in a file that a script wrote, once it is complete; -1 when it never is.
+long pidIn(const std::string& file) {
+    waitFor([&] {
+        const std::string text = readFile(file);
+        return !text.empty() && text.back() == '\n';
+    });
+    const std::string text = readFile(file);
+    return text.empty() ? -1 : std::stol(text);
+}
+
+/// Whether the process is gone within seconds.
+bool ends(long pid) {
+    return waitFor([pid] { return !isRunning(pid); }, 10);
+}
+
+std::string stagingOf(const Bundle& t, long pid) {
+    return t.tmp / ("out/.Hello.app.partial-" + std::to_string(pid));
+}
+
+Strings toolCommand(const Strings& options) {
+    Strings argv = {OSTREL_TOOL, "bundle"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+}
+
+/// Where a run is when the signal comes.
+struct Phase {
+    const char* what;
+    /// Writes the stand-ins for it; the options to add.
+    std::function<Strings(Bundle&)> prepare;
+    /// The path whose appearance shows that a run of this process id is there.
+    std::function<std::string(const Bundle&, long)> ready;
+    /// The stand-in that runs meanwhile; empty when none does.
+    std::string stoppedTool;
+};
+
+TEST_F(Bundle, ASignalInAnyStepEndsTheToolByItAndLeavesNothingRunningOrWritten) {
+    const Phase phases[] = {
+        {"copying the application",
+         [](Bundle& t) {
+             // Enough files that the copy is still going when the signal comes.
+             for (int i = 0; i != 5000; ++i) {
+                 writeFile(t.tmp / ("many/f" + std::to_string(i) + ".class"), "class bytes");
+             }
+             writeScript(t.runtime() + "/bin/jdeps", waitingTool(t.tmp, "jdeps"));
+             writeScript(t.runtime() + "/bin/jlink", workingJlink);
+             return Strings{"--input", t.tmp / "many"};
+         },
+         [](const Bundle& t, long pid) {
+             return stagingOf(t, pid) + "/Hello.app/Contents/app/many";
+         },
+         ""},
+        {"jdeps",
+         [](Bundle& t) {
+             writeScript(t.runtime() + "/bin/jdeps", waitingTool(t.tmp, "jdeps"));
+             writeScript(t.runtime() + "/bin/jlink", workingJlink);
+             return Strings{};
+         },
+         [](const Bundle& t, long) { return t.tmp / "jdeps.child"; }, "jdeps"},
+        {"jlink",
+         [](Bundle& t) {
+             writeScript(t.runtime() + "/bin/jdeps", "echo java.base\n");
+             writeScript(t.runtime() + "/bin/jlink", waitingTool(t.tmp, "jlink"));
+             return Strings{};
+         },
+         [](const Bundle& t, long) { return t.tmp / "jlink.child"; }, "jlink"},
+        {"the training run",
+         [](Bundle& t) {
+             writeScript(t.runtime() + "/bin/jdeps", "echo java.base\n");
+             writeScript(t.runtime() + "/bin/jlink", workingJlink);
+             writeFile(t.runtime() + "/release", "JAVA_VERSION=\"25.0.1\"\n");
+             writeScript(t.launcher(), waitingTool(t.tmp, "training"));
+             return Strings{"--startup-cache"};
+         },
+         [](const Bundle& t, long) { return t.tmp / "training.child"; }, "training"},
+    };
+    for (const Phase& phase : phases) {
+        const Strings options = with(complete(), phase.prepare(*this));
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string name = tool::interrupts::nameOf(signal);
+            SCOPED_TRACE(std::string(phase.what) + ", " + name);
+            for (const char* file : {"jdeps.pid", "jdeps.child", "jlink.pid", "jlink.child",
+                                     "training.pid", "training.child"}) {
+                fs::remove(tmp / file);
+            }
+            BackgroundProcess ostrel(toolCommand(options), tmp.path());
+            const std::string ready = phase.ready(*this, ostrel.pid());
+            ASSERT_TRUE(waitFor([&] { return fs::exists(ready); })) << ostrel.err();
+            ostrel.signal(signal);
+            const int status = ostrel.wait();
+
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+                << describeStatus(status) << ": " << ostrel.err();
+            const Strings err = lines(ostrel.err());
+            EXPECT_EQ("ostrel bundle: interrupted by " + name, err.empty() ? "" : err.back());
+            EXPECT_EQ("", ostrel.out());
+            EXPECT_EQ(Strings{}, entries(tmp / "out")) << "the staging directory is left";
+            if (phase.stoppedTool.empty()) {
+                EXPECT_FALSE(fs::exists(tmp / "jdeps.pid")) << "the signal came after the copy";
+                continue;
+            }
+            const long stopped = pidIn(tmp / (phase.stoppedTool + ".pid"));
+            const long child = pidIn(tmp / (phase.stoppedTool + ".child"));
+            EXPECT_TRUE(ends(stopped)) << phase.stoppedTool << " runs on";
+            EXPECT_TRUE(ends(child)) << "the child of " << phase.stoppedTool << " runs on";
+        }
+    }
+}
+
+TEST_F(Bundle, ASignalOutsideAnyProgramsRunIsNoticedAtTheNextStep) {
+    // As one that comes while files are copied: no program runs to pass it on to.
+    const tool::BundleOptions options = tool::BundleOptions::parse(complete());
+    std::ostringstream progress;
+    const tool::BundleStep signalled = [](tool::BundleBuild&) { ::raise(SIGINT); };
+    try {
+        tool::buildBundle(options, progress, {signalled});
+        ADD_FAILURE() << "the bundle was built";
+    } catch (const tool::interrupts::Interrupted& e) {
+        EXPECT_EQ(SIGINT, e.signal());
+    }
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+    struct sigaction now;
+    ASSERT_EQ(0, ::sigaction(SIGINT, nullptr, &now));
+    EXPECT_EQ(SIG_DFL, now.sa_handler) << "the default action comes back";
+
+    // The copy itself stops at once.
+    {
+        const tool::interrupts::Scope catching;
+        ::raise(SIGTERM);
+        EXPECT_THROW(tool::buildBundle(options, progress), tool::interrupts::Interrupted);
+    }
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, ALaterRunRemovesWhatAKilledRunLeftAndNeverWhatALiveRunHas) {
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink", "echo $$ >\"" + (tmp / "jlink.pid") + "\"\nsleep 30\n");
+    long killedRun;
+    {
+        BackgroundProcess ostrel(toolCommand(complete()), tmp.path());
+        killedRun = ostrel.pid();
+        const long jlink = pidIn(tmp / "jlink.pid");
+        ASSERT_LT(0, jlink) << ostrel.err();
+        ostrel.signal(SIGKILL);
+        ostrel.wait();
+        ::kill(static_cast<pid_t>(jlink), SIGKILL); // where nothing ends it with the tool
+    }
+    const std::string left = ".Hello.app.partial-" + std::to_string(killedRun);
+    ASSERT_EQ(Strings{left}, entries(tmp / "out")) << "no handler runs on SIGKILL";
+    // A run that still works beside it: this test's own process.
+    const std::string live = ".Other.app.partial-" + std::to_string(::getpid());
+    makeDirs(tmp / ("out/" + live + "/Other.app"));
+
+    writeScript(runtime() + "/bin/jlink", workingJlink);
+    const Strings argv = toolCommand(complete());
+    const ProcessResult next = ChildProcess(OSTREL_TOOL).args(argv).run();
+    ASSERT_EQ(0, next.exitStatus) << describe(next);
+    EXPECT_EQ(0u, next.err.find("removing " + (tmp / ("out/" + left)) +
+                                ", left by a run of ostrel that was killed\n"))
+        << next.err;
+    EXPECT_EQ((Strings{live, "Hello.app"}), entries(tmp / "out"));
+}
+
+TEST_F(Bundle, ForceReplacesTheBundleWithoutAMomentWhenItIsMissing) {
+    {
+        // Only a system that can swap two paths in one step can keep this promise.
+        makeDirs(tmp / "a");
+        makeDirs(tmp / "b");
+        std::string reason;
+        if (tool::exchangePaths(tmp / "a", tmp / "b", reason) == tool::Exchange::Unsupported) {
+            GTEST_SKIP() << "this file system cannot swap two paths in one step: " << reason;
+        }
+    }
+    ASSERT_EQ(0, run(complete()).status);
+    std::atomic<bool> done{false};
+    std::atomic<long> looks{0};
+    std::atomic<long> missing{0};
+    std::thread observer([&] {
+        const std::string path = bundle();
+        while (!done) {
+            struct stat info;
+            if (::lstat(path.c_str(), &info) != 0) {
+                ++missing;
+            }
+            ++looks;
+        }
+    });
+    for (int i = 0; i != 100; ++i) {
+        const Outcome outcome = run(with(complete(), {"--force"}));
+        if (outcome.status != 0) {
+            ADD_FAILURE() << outcome.err;
+            break;
+        }
+    }
+    done = true;
+    observer.join();
+    EXPECT_EQ(0, missing) << "Hello.app was missing at " << missing << " of " << looks << " looks";
+    EXPECT_EQ(Strings{"Hello.app"}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, ALinkToNothingInAnInputIsNamedItself) {
+    fs::create_symlink(tmp / "nowhere", tmp / "classes/Gone.class");
+    const Outcome outcome = run(complete());
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("copying the launcher and 1 application file\n"
+              "ostrel bundle: cannot copy \"" +
+                  (tmp / "classes/Gone.class") + "\": a link to nothing (\"" + (tmp / "nowhere") +
+                  "\")\n",
+              outcome.err);
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, AFullDiskIsReportedAsOne) {
+    // A file system of 1 MiB of its own, mounted where only this run sees it.
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
+        ChildProcess("/usr/bin/unshare").args({"unshare", "-m", "true"}).run().exitStatus != 0) {
+        GTEST_SKIP() << "a small file system of its own needs root and unshare -m";
+    }
+    writeFile(tmp / "big.jar", std::string(2 << 20, 'x'));
+    Strings argv = {"unshare",
+                    "-m",
+                    "sh",
+                    "-c",
+                    "mount -t tmpfs -o size=1m ostrel-test \"$0\" || exit 99\n"
+                    "\"$@\"; echo \"status $?, left: $(ls -A \"$0\")\"",
+                    tmp / "out"};
+    const Strings command = toolCommand(with(complete(), {"--input", tmp / "big.jar"}));
+    argv.insert(argv.end(), command.begin(), command.end());
+    const ProcessResult result = ChildProcess("/usr/bin/unshare").args(argv).run();
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("status 1, left: \n", result.out);
+    const Strings err = lines(result.err);
+    EXPECT_EQ("ostrel bundle: cannot copy \"" + (tmp / "big.jar") + "\": No space left on device",
+              err.empty() ? "" : err.back());
+}
+
+/// The same stand-ins, and the tool run as an unprivileged user, for whom modes count.
+class UnprivilegedBundle : public Bundle {
+protected:
+    void SetUp() override {
+        user = testing_support::unprivileged();
+        if (!user.unavailable.empty()) {
+            GTEST_SKIP() << user.unavailable;
+        }
+        Bundle::SetUp();
+        // It reaches the stand-ins and the tool, and may write the destination only.
+        fs::permissions(tmp.path(), fs::perms(0755));
+        makeDirs(tmp / "bin");
+        fs::copy_file(OSTREL_TOOL, tmp / "bin/ostrel");
+        user.own(tmp / "out");
+    }
+
+    ProcessResult runAsUser(const Strings& options) const {
+        Strings argv = {tmp / "bin/ostrel", "bundle"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const Strings command = user.command(argv);
+        return ChildProcess(command.front()).args(command).run();
+    }
+
+    /// Gives every directory under path (path too) and every file these modes.
+    static void setModes(const std::string& path, fs::perms dirs, fs::perms files) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
+            if (!entry.is_symlink()) {
+                fs::permissions(entry.path(), entry.is_directory() ? dirs : files);
+            }
+        }
+        fs::permissions(path, dirs);
+    }
+
+    static unsigned modeOf(const std::string& path) {
+        return static_cast<unsigned>(fs::status(path).permissions());
+    }
+
+    testing_support::Unprivileged user;
+};
+
+TEST_F(UnprivilegedBundle, CopiesAReadOnlyTreeAndTheCopyStaysTheOwners) {
+    // As package stores leave their trees: directories 555, files 444.
+    writeFile(tmp / "store/app/com/example/Main.class", "main");
+    writeFile(tmp / "store/app/resources.txt", "text");
+    setModes(tmp / "store", fs::perms(0555), fs::perms(0444));
+    const ProcessResult result = runAsUser(withValue(complete(), "--input", tmp / "store/app"));
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    const std::string copy = bundle() + "/Contents/app/app";
+    EXPECT_EQ("main", readFile(copy + "/com/example/Main.class"));
+    EXPECT_EQ(0755u, modeOf(copy + "/com/example"));
+    EXPECT_EQ(0644u, modeOf(copy + "/resources.txt"));
+    EXPECT_EQ(Strings{"Hello.app"}, entries(tmp / "out"));
+}
+
+TEST_F(UnprivilegedBundle, AnInputItCannotReadFailsWithOneLineAndLeavesNothing) {
+    writeFile(tmp / "locked/Secret.class", "secret");
+    writeFile(tmp / "locked.jar", "jar");
+    fs::permissions(tmp / "locked", fs::perms::none);
+    fs::permissions(tmp / "locked.jar", fs::perms::none);
+    for (const std::string input : {"locked", "locked.jar"}) {
+        SCOPED_TRACE(input);
+        const ProcessResult result = runAsUser(withValue(complete(), "--input", tmp / input));
+        EXPECT_EQ(1, result.exitStatus) << describe(result);
+        const Strings err = lines(result.err);
+        EXPECT_EQ("ostrel bundle: cannot copy \"" + (tmp / input) + "\": Permission denied",
+                  err.empty() ? "" : err.back());
+        EXPECT_EQ(Strings{}, entries(tmp / "out"));
+    }
+}
+
+TEST_F(UnprivilegedBundle, ForceReplacesABundleWithReadOnlyPartsAndLeavesNothingElse) {
+    ASSERT_EQ(0, runAsUser(complete()).exitStatus);
+    setModes(bundle() + "/Contents/app", fs::perms(0555), fs::perms(0444));
+    setModes(home() + "/lib", fs::perms(0555), fs::perms(0444));
+    writeFile(tmp / "classes/Hello.class", "new class bytes");
+    const ProcessResult forced = runAsUser(with(complete(), {"--force"}));
+    ASSERT_EQ(0, forced.exitStatus) << describe(forced);
+    EXPECT_EQ("copying the launcher and 1 application file\ncopying the runtime " +
+                  fs::canonical(runtime()).string() + "\n",
+              forced.err);
+    EXPECT_EQ("new class bytes", readFile(bundle() + "/Contents/app/classes/Hello.class"));
+    EXPECT_EQ(Strings{"Hello.app"}, entries(tmp / "out")) << "the old bundle is left";
+}
+
+} // namespace
