@@ -19,6 +19,12 @@ namespace {
 
 int help(const Arguments& args, Streams& streams);
 
+const char* const helpText =
+    "usage: ostrel help [COMMAND]\n"
+    "\n"
+    "Without COMMAND, lists the commands; with one, prints its help, as 'ostrel COMMAND --help'\n"
+    "does.\n";
+
 const std::vector<Subcommand> table = {
     {"bundle", "assemble NAME.app: launcher, configuration, application, reduced runtime", bundle},
     {"doctor", "say why a bundle will not start, without starting it", doctor},
@@ -41,9 +47,14 @@ int help(const Arguments& args, Streams& streams) {
         streams.out << usage();
         return 0;
     }
-    const Subcommand* command = find(args.front());
-    if (!command || command->run == help) {
-        throw UsageError("no command '" + args.front() + "': see 'ostrel help'");
+    const std::string& name = args.front();
+    if (name == "help" || name == "--help" || name == "-h") {
+        streams.out << helpText;
+        return 0;
+    }
+    const Subcommand* command = find(name);
+    if (!command) {
+        throw UsageError("no command '" + name + "': see 'ostrel help'");
     }
     return command->run({"--help"}, streams);
 }

@@ -22,6 +22,12 @@ TEST(ToolTest, HelpListsEveryCommandOnStandardOutput) {
     for (const tool::Subcommand& command : tool::subcommands()) {
         EXPECT_NE(std::string::npos, tool::usage().find(std::string("  ") + command.name))
             << command.name;
+        // Each has a help of its own, help too.
+        const Outcome outcome = runTool({"help", command.name});
+        EXPECT_EQ(0, outcome.status) << command.name << ": " << outcome.err;
+        EXPECT_EQ(0u, outcome.out.find(std::string("usage: ostrel ") + command.name))
+            << outcome.out;
+        EXPECT_EQ("", outcome.err) << command.name;
     }
 }
 

@@ -90,6 +90,14 @@ std::vector<std::string> splitPathList(const std::string& list) {
 }
 
 Entry entryFor(const fs::path& file, const fs::path& contents) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        // Hashing a FIFO would wait for a writer, a device might never end.
+        throw std::runtime_error("cannot read '" + file.string() + "': " +
+                                 (fs::exists(fs::symlink_status(file, error))
+                                      ? "not a regular file"
+                                      : "No such file or directory"));
+    }
     const std::string relative =
         file.lexically_normal().lexically_relative(contents.lexically_normal()).string();
     if (relative.find_first_of("\n\r\\") != std::string::npos) {
@@ -212,8 +220,11 @@ void write(const std::string& bundleRoot, const std::string& name,
 
 namespace {
 
+/// Far more than any record of a bundle's class and module path.
+constexpr std::uintmax_t recordLimit = 64 << 20;
+
 std::vector<Entry> recordAt(const std::string& path) {
-    const std::string text = fileText::read(path);
+    const std::string text = fileText::read(path, recordLimit);
     try {
         return parse(text);
     } catch (const std::runtime_error& e) {

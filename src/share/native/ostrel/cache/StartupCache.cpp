@@ -33,14 +33,15 @@ void removeIfThere(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
-/// The output of a run for a message: standard output, then standard error, without the last
-/// line break; "(no output)" when there is none.
+/// The output of a run for a message: standard output, then standard error, each after the note
+/// of what was cut from it, without the last line break; "(no output)" when there is none.
 std::string outputOf(const ProcessResult& result) {
-    std::string output = result.out;
-    if (!output.empty() && output.back() != '\n' && !result.err.empty()) {
+    std::string output = result.outForMessage();
+    const std::string err = result.errForMessage();
+    if (!output.empty() && output.back() != '\n' && !err.empty()) {
         output += '\n';
     }
-    output += result.err;
+    output += err;
     while (!output.empty() && output.back() == '\n') {
         output.pop_back();
     }

@@ -130,6 +130,11 @@ Located locate(const std::string& given) {
     if (fs::is_directory(located.launcher, ec)) {
         throw UsageError("not a bundle: '" + located.launcher + "' is a directory");
     }
+    // A FIFO would stop the doctor at the first read of its header.
+    if (!fs::is_regular_file(located.launcher, ec)) {
+        throw UsageError("not a bundle: the launcher '" + located.launcher +
+                         "' is not a regular file");
+    }
     return located;
 }
 
@@ -141,6 +146,10 @@ bool isSpecialFile(const std::string& path) {
 }
 
 BinaryHeader headerOf(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        return BinaryHeader();
+    }
     std::ifstream in(path, std::ios::binary);
     return in ? readBinaryHeader(in) : BinaryHeader();
 }
@@ -410,6 +419,11 @@ void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& la
                                    header.describe() + "): the launcher cannot load it");
         return;
     }
+    if (header.truncated) {
+        d.add(Severity::Error, "runtime library " + path + " is " + header.describe() +
+                                   ": the launcher cannot load it");
+        return;
+    }
     const auto isElf = [](const BinaryHeader& h) { return h.format == BinaryHeader::Format::Elf; };
     if (launcherHeader.format != BinaryHeader::Format::Unknown &&
         isElf(header) != isElf(launcherHeader)) {
@@ -650,7 +664,7 @@ void runDryRun(Diagnosis& d) {
         process.env(d.libraryPathName, *d.libraryPathValue);
     }
     const ProcessResult result = process.run();
-    const std::string output = trimmed(result.err + result.out);
+    const std::string output = trimmed(result.errForMessage() + result.outForMessage());
     if (result.succeeded()) {
         d.add(Severity::Note, java + " --dry-run created the JVM and loaded the main class");
     } else {

@@ -1,7 +1,9 @@
 #include "doctor/DoctorCommand.h"
 
+#include <algorithm>
 #include <ostream>
 
+#include "cli/Json.h"
 #include "cli/OptionWord.h"
 #include "doctor/Diagnosis.h"
 #include "doctor/Doctor.h"
@@ -17,7 +19,8 @@ const char* const helpText =
     "launcher in it, or a link to either) exactly as the launcher would start it with ARG...,\n"
     "changes nothing and never starts the application.\n"
     "\n"
-    "  --json       print one JSON object on standard output instead of the report\n"
+    "  --json       print one JSON object on standard output instead of the report; when\n"
+    "               the doctor cannot examine (exit status 2), {\"error\": \"...\"}\n"
     "  --check-jvm  also run the bundle's own bin/java with the JVM command line and\n"
     "               --dry-run, which loads the main class without running it\n"
     "\n"
@@ -80,9 +83,7 @@ void writeReport(const Diagnosis& d, std::ostream& out) {
         << warnings << (warnings == 1 ? " warning" : " warnings") << "\n";
 }
 
-} // namespace
-
-int doctor(const Arguments& args, Streams& streams) {
+int examine(const Arguments& args, Streams& streams) {
     bool json = false;
     bool checkJvm = false;
     std::string path;
@@ -122,6 +123,22 @@ int doctor(const Arguments& args, Streams& streams) {
         writeReport(diagnosis, streams.err);
     }
     return diagnosis.hasError() ? 1 : 0;
+}
+
+} // namespace
+
+int doctor(const Arguments& args, Streams& streams) {
+    // A script that asked for JSON gets one object, also when there is nothing to examine.
+    const Arguments::const_iterator end = std::find(args.begin(), args.end(), "--");
+    const bool json = std::find(args.begin(), end, "--json") != end;
+    try {
+        return examine(args, streams);
+    } catch (const std::exception& e) {
+        if (json) {
+            streams.out << "{\"error\": " << jsonString(e.what()) << "}\n";
+        }
+        throw;
+    }
 }
 
 } // namespace tool

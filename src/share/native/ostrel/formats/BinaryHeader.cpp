@@ -66,8 +66,23 @@ BinaryHeader::Kind machKind(std::uint64_t fileType) {
     }
 }
 
-/// A thin Mach-O header at the start of bytes, or false.
-bool readMachO(const std::string& bytes, BinaryHeader::Slice& slice) {
+/// The size of the file that in is open on.
+std::uint64_t sizeOf(std::istream& in) {
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    return end > 0 ? static_cast<std::uint64_t>(end) : 0;
+}
+
+/// Whether at and length bytes after it lie inside size bytes.
+bool inside(std::uint64_t at, std::uint64_t length, std::uint64_t size) {
+    return at <= size && length <= size - at;
+}
+
+/// A thin Mach-O header at the start of bytes, or false. complete: whether the header and its
+/// load commands lie inside the sliceSize bytes that the slice has.
+bool readMachO(const std::string& bytes, std::uint64_t sliceSize, BinaryHeader::Slice& slice,
+               bool& complete) {
     if (bytes.size() < 16) {
         return false;
     }
@@ -83,6 +98,50 @@ bool readMachO(const std::string& bytes, BinaryHeader::Slice& slice) {
     slice.architecture = machCpu(static_cast<std::uint32_t>(get(bytes, 4, 4, bigEndian)),
                                  static_cast<std::uint32_t>(get(bytes, 8, 4, bigEndian)));
     slice.kind = machKind(get(bytes, 12, 4, bigEndian));
+    const std::uint64_t headerSize = little == 0xFEEDFACF || little == 0xCFFAEDFE ? 32 : 28;
+    complete = bytes.size() >= 24 && inside(0, headerSize, sliceSize) &&
+               inside(headerSize, get(bytes, 20, 4, bigEndian), sliceSize);
+    return true;
+}
+
+/// Whether an ELF file's header, its program header table and the segments that a loader maps
+/// lie inside its size bytes; start holds its first 64 bytes (or all of it).
+bool elfComplete(std::istream& in, const std::string& start, std::uint64_t size) {
+    const bool is64 = start[4] == 2;
+    const bool bigEndian = start[5] == 2;
+    if (size < (is64 ? 64u : 52u) || start.size() < (is64 ? 64u : 52u)) {
+        return false;
+    }
+    const std::uint64_t tableAt = get(start, is64 ? 32 : 28, is64 ? 8 : 4, bigEndian);
+    const std::uint64_t entrySize = get(start, is64 ? 54 : 42, 2, bigEndian);
+    const std::uint64_t count = get(start, is64 ? 56 : 44, 2, bigEndian);
+    if (count == 0) {
+        return true;
+    }
+    if (!inside(tableAt, entrySize * count, size)) {
+        return false;
+    }
+    // Smaller entries are none that a loader reads; a larger table is not examined.
+    if (entrySize < (is64 ? 56u : 32u) || entrySize * count > (1u << 20)) {
+        return true;
+    }
+    const std::string table = readAt(in, tableAt, static_cast<std::size_t>(entrySize * count));
+    if (table.size() != entrySize * count) {
+        return false;
+    }
+    const std::uint64_t load = 1;
+    for (std::uint64_t i = 0; i != count; ++i) {
+        const std::size_t entry = static_cast<std::size_t>(i * entrySize);
+        if (get(table, entry, 4, bigEndian) != load) {
+            continue;
+        }
+        const std::uint64_t offset = get(table, entry + (is64 ? 8 : 4), is64 ? 8 : 4, bigEndian);
+        const std::uint64_t fileSize =
+            get(table, entry + (is64 ? 32 : 16), is64 ? 8 : 4, bigEndian);
+        if (!inside(offset, fileSize, size)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -115,6 +174,12 @@ std::string BinaryHeader::architectures() const {
 }
 
 std::string BinaryHeader::describe() const {
+    if (truncated) {
+        const std::string whole = slices.empty()
+                                      ? (format == Format::Elf ? "an ELF file" : "a Mach-O file")
+                                      : BinaryHeader{format, slices, false}.describe();
+        return whole + ", cut short (its headers reach past its end)";
+    }
     switch (format) {
     case Format::Elf:
     case Format::MachO: {
@@ -137,10 +202,16 @@ std::string BinaryHeader::describe() const {
 
 BinaryHeader readBinaryHeader(std::istream& in) {
     BinaryHeader header;
+    const std::uint64_t size = sizeOf(in);
     const std::string start = readAt(in, 0, 64);
-    if (start.size() >= 20 && start.compare(0, 4,
-                                            "\x7F"
-                                            "ELF") == 0) {
+    if (start.size() >= 4 && start.compare(0, 4,
+                                           "\x7F"
+                                           "ELF") == 0) {
+        header.format = BinaryHeader::Format::Elf;
+        if (start.size() < 20) {
+            header.truncated = true;
+            return header;
+        }
         const bool is64 = start[4] == 2;
         const bool bigEndian = start[5] == 2;
         BinaryHeader::Slice slice;
@@ -149,14 +220,16 @@ BinaryHeader readBinaryHeader(std::istream& in) {
         slice.kind = type == 3   ? BinaryHeader::Kind::SharedLibrary
                      : type == 2 ? BinaryHeader::Kind::Executable
                                  : BinaryHeader::Kind::Other;
-        header.format = BinaryHeader::Format::Elf;
         header.slices.push_back(slice);
+        header.truncated = !elfComplete(in, start, size);
         return header;
     }
     BinaryHeader::Slice thin;
-    if (readMachO(start, thin)) {
+    bool complete = true;
+    if (readMachO(start, size, thin, complete)) {
         header.format = BinaryHeader::Format::MachO;
         header.slices.push_back(thin);
+        header.truncated = !complete;
         return header;
     }
     if (start.size() < 8) {
@@ -182,9 +255,14 @@ BinaryHeader readBinaryHeader(std::istream& in) {
         slice.architecture = machCpu(static_cast<std::uint32_t>(get(table, at, 4, true)),
                                      static_cast<std::uint32_t>(get(table, at + 4, 4, true)));
         const std::uint64_t offset = get(table, at + 8, wide ? 8 : 4, true);
+        const std::uint64_t length = get(table, at + (wide ? 16 : 12), wide ? 8 : 4, true);
         BinaryHeader::Slice inner;
-        if (readMachO(readAt(in, offset, 16), inner)) {
+        bool innerComplete = true;
+        if (!inside(offset, length, size)) {
+            header.truncated = true;
+        } else if (readMachO(readAt(in, offset, 32), length, inner, innerComplete)) {
             slice.kind = inner.kind;
+            header.truncated = header.truncated || !innerComplete;
         }
         header.slices.push_back(slice);
     }

@@ -27,15 +27,21 @@ struct BinaryHeader {
     };
 
     Format format = Format::Unknown;
-    /// One for ELF and a thin Mach-O file, one per architecture of a universal one.
+    /// One for ELF and a thin Mach-O file, one per architecture of a universal one. None for an
+    /// ELF file too short to name its machine.
     std::vector<Slice> slices;
+    /// The headers it reads reach past the end of the file: the ELF header, its program header
+    /// table or a segment it loads, a Mach-O header or its load commands, a universal file's
+    /// slice. No loader takes such a file.
+    bool truncated = false;
 
     /// The slice for architecture, or null.
     const Slice* find(const std::string& architecture) const;
     /// "x86-64" or "x86-64, arm64".
     std::string architectures() const;
     /// "an ELF shared library for x86-64", "a universal Mach-O file for x86-64 (dynamic
-    /// library), arm64 (executable)", "neither an ELF nor a Mach-O file".
+    /// library), arm64 (executable)", "neither an ELF nor a Mach-O file"; when truncated, with
+    /// ", cut short (its headers reach past its end)".
     std::string describe() const;
 };
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/Command.h"
+#include "cli/FileText.h"
 #include "cli/Process.h"
 
 namespace fs = std::filesystem;
@@ -20,16 +21,24 @@ namespace {
 const char* const libraryPaths[] = {"lib/libjli.so", "lib/libjli.dylib",
                                     "Contents/Home/lib/libjli.dylib"};
 
-std::string readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+/// A runtime's release file, or "" when it has none that can be read: a FIFO or a device there
+/// must not stop the search.
+std::string readRelease(const std::string& path) {
+    try {
+        return fileText::read(path, 1 << 20);
+    } catch (const std::runtime_error&) {
+        return std::string();
+    }
 }
+
+/// What the output of a JDK tool that is read may hold: far more than any list of modules.
+constexpr std::size_t parsedOutputLimit = 16 << 20;
 
 /// A JDK tool's run, untouched by the options variables that the JVM reads from the
 /// environment of whoever calls ostrel.
 Process jdkTool(const JavaRuntime& jdk, const std::string& name) {
     Process process(jdk.tool(name));
-    process.argv0(name).timeout(600);
+    process.argv0(name).timeout(600).keepOutput(parsedOutputLimit);
     for (const char* variable :
          {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         process.unsetEnv(variable);
@@ -54,6 +63,15 @@ std::vector<std::string> splitModules(const std::string& text) {
         modules.push_back(module);
     }
     return modules;
+}
+
+/// The standard output of a run that is read, which must be whole.
+const std::string& wholeOutput(const ProcessResult& result, const std::string& tool) {
+    if (result.outCut != 0) {
+        throw std::runtime_error(tool + " printed more than " + std::to_string(parsedOutputLimit) +
+                                 " bytes, more than a list of modules");
+    }
+    return result.out;
 }
 
 std::optional<JavaRuntime> fromEnvironment(const char* variable, const std::string& what) {
@@ -130,7 +148,8 @@ std::optional<JavaRuntime> findRuntimeIn(const std::string& dir) {
             }
             runtime.home = home.string();
             runtime.library = fs::canonical(library).string();
-            runtime.feature = featureRelease(readText(runtime.home + "/release"), &runtime.version);
+            runtime.feature =
+                featureRelease(readRelease(runtime.home + "/release"), &runtime.version);
             return runtime;
         }
     }
@@ -182,7 +201,7 @@ JavaRuntime locateJdk(const std::string& runtimeOption) {
 }
 
 std::vector<std::string> runtimeModules(const JavaRuntime& runtime) {
-    std::istringstream lines(readText(runtime.home + "/release"));
+    std::istringstream lines(readRelease(runtime.home + "/release"));
     std::string line;
     while (std::getline(lines, line)) {
         const std::string key = "MODULES=";
@@ -217,7 +236,7 @@ std::vector<std::string> classPathModules(const JavaRuntime& jdk,
         // Relative, a path that begins with '-' would be read as an option.
         jdeps.arg(path.compare(0, 1, "-") == 0 ? "./" + path : path);
     }
-    return splitModules(jdeps.runChecked().out);
+    return splitModules(wholeOutput(jdeps.runChecked(), "jdeps"));
 }
 
 std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution) {
@@ -256,7 +275,7 @@ std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
     }
     java.arg("--limit-modules").arg(module).arg("--add-modules").arg(module);
     java.arg("--show-module-resolution").arg("-version");
-    return runtimeModulesOfResolution(java.runChecked().out);
+    return runtimeModulesOfResolution(wholeOutput(java.runChecked(), "java"));
 }
 
 std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,

@@ -246,7 +246,7 @@ TEST(CacheRecordTest, FailuresNameTheFile) {
              std::filesystem::remove(record);
              std::filesystem::create_directory(record);
          },
-         "cannot read '" + record + "'"},
+         "cannot read '" + record + "': not a regular file"},
     };
     for (const auto& c : cases) {
         c.prepare();

@@ -408,6 +408,19 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                                 " is not a shared library (neither an ELF nor a Mach-O file): "
                                 "the launcher cannot load it"};
          }},
+        {"a runtime library cut short", "[Application]\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             std::filesystem::remove(b.firstLib());
+             writeFile(b.firstLib(), readFile(OSTREL_FAKEJLI).substr(0, 40));
+         },
+         1, false,
+         [](const Bundle& b) {
+             return Strings{"note -: runtime directory " + b.runtime() +
+                                ": the default, as [Application] has no app.runtime",
+                            "error -: runtime library " + b.firstLib() + " is " + hostLibrary() +
+                                ", cut short (its headers reach past its end): the launcher "
+                                "cannot load it"};
+         }},
         {"app.runtime names a Java home",
          "[Application]\napp.mainclass=Hello\napp.runtime=$ROOTDIR/jdk/Contents/Home\n",
          [](const Bundle& b) {
@@ -605,6 +618,8 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
     writeFile(tmp + "/Empty.app/Contents/MacOS/Other", "x");
     symlinkTo(tmp + "/gone", tmp + "/dangling");
     symlinkTo(OSTREL_LAUNCHER, tmp + "/Linked.app/Contents/MacOS/Linked");
+    makeDirs(tmp + "/Fifo.app/Contents/MacOS");
+    ASSERT_EQ(0, ::mkfifo((tmp + "/Fifo.app/Contents/MacOS/Fifo").c_str(), 0755));
     const struct {
         tool::Arguments args;
         std::string err;
@@ -630,6 +645,9 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
              OSTREL_LAUNCHER +
              "', and the launcher finds its bundle from the path it runs as: "
              "make it a copy or a hard link"},
+        {{"doctor", tmp + "/Fifo.app/Contents/MacOS/Fifo"},
+         "not a bundle: the launcher '" + tmp +
+             "/Fifo.app/Contents/MacOS/Fifo' is not a regular file"},
         {{"doctor", tmp + "/Loose/Hello"},
          "not a bundle: the launcher '" + tmp +
              "/Loose/Hello' does not lie in "
@@ -640,6 +658,13 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
         EXPECT_EQ(2, outcome.status) << c.err;
         EXPECT_EQ("", outcome.out) << c.err;
         EXPECT_EQ("ostrel doctor: " + c.err + "\n", outcome.err);
+        // Asked for JSON, a script gets the refusal as one object as well.
+        tool::Arguments json = c.args;
+        json.insert(json.begin() + 1, "--json");
+        const Outcome asJson = runTool(json);
+        EXPECT_EQ(2, asJson.status) << c.err;
+        EXPECT_EQ("{\"error\": " + tool::jsonString(c.err) + "}\n", asJson.out);
+        EXPECT_EQ("ostrel doctor: " + c.err + "\n", asJson.err);
     }
     const Outcome help = runTool({"doctor", "--help"});
     EXPECT_EQ(0, help.status);
@@ -1018,6 +1043,32 @@ TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
          [](const Bundle& b) { writeFile(b.app() + "/Hello.aot.sha256", "x\n"); },
          {"warning -: the start-up cache's record cannot be checked: '%/Hello.aot.sha256': "
           "line 1 is not '<SHA-256 in hex>  <path>'"}},
+        // None of these may stop the doctor: a FIFO waits for a writer, /dev/zero never ends.
+        {"a record that is a FIFO",
+         cfg,
+         [](const Bundle& b) {
+             std::filesystem::remove(b.app() + "/Hello.aot.sha256");
+             ASSERT_EQ(0, ::mkfifo((b.app() + "/Hello.aot.sha256").c_str(), 0644));
+         },
+         {"warning -: the start-up cache's record cannot be checked: cannot read "
+          "'%/Hello.aot.sha256': not a regular file"}},
+        {"a record linked to /dev/zero",
+         cfg,
+         [](const Bundle& b) {
+             std::filesystem::remove(b.app() + "/Hello.aot.sha256");
+             symlinkTo("/dev/zero", b.app() + "/Hello.aot.sha256");
+         },
+         {"warning -: the start-up cache's record cannot be checked: cannot read "
+          "'%/Hello.aot.sha256': not a regular file"}},
+        {"a runtime release file that is a FIFO",
+         cfg,
+         [](const Bundle& b) {
+             const std::string release = b.runtime() + "/Contents/Home/release";
+             std::filesystem::remove(release);
+             ASSERT_EQ(0, ::mkfifo(release.c_str(), 0644));
+         },
+         {"warning -: the start-up cache's record cannot be checked: cannot read "
+          "'@/Contents/Home/release': not a regular file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1037,8 +1088,16 @@ TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
         c.change(bundle);
         Strings expected;
         for (std::string finding : c.findings) {
-            const std::string::size_type at = finding.find('%');
-            expected.push_back(finding.replace(at, 1, bundle.app()));
+            // % stands for Contents/app, @ for Contents/runtime.
+            const std::string::size_type app = finding.find('%');
+            if (app != std::string::npos) {
+                finding.replace(app, 1, bundle.app());
+            }
+            const std::string::size_type runtime = finding.find('@');
+            if (runtime != std::string::npos) {
+                finding.replace(runtime, 1, bundle.runtime());
+            }
+            expected.push_back(finding);
         }
         EXPECT_EQ(expected, cacheFindingsOf(tool::Doctor(bundle.bundleRoot(), {}).examine()));
     }

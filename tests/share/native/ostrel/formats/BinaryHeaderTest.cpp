@@ -58,6 +58,7 @@ std::string universal(std::initializer_list<Arch> archs, bool wide = false) {
         put(bytes, entry + 4, arch.subtype, 4, true);
         put(bytes, entry + 8, offset, wide ? 8 : 4, true);
         const std::string slice = machO(arch.cpu, arch.subtype, arch.fileType);
+        put(bytes, entry + (wide ? 16 : 12), slice.size(), wide ? 8 : 4, true);
         bytes.resize(offset, '\0');
         bytes += slice;
         ++i;
@@ -108,9 +109,70 @@ TEST(BinaryHeaderTest, SliceOfAUniversalFileWhoseHeaderIsMissing) {
     bytes.resize(4096);
     std::istringstream in(bytes);
     const tool::BinaryHeader header = tool::readBinaryHeader(in);
-    EXPECT_EQ("a universal Mach-O file for arm64 (file)", header.describe());
+    EXPECT_EQ("a universal Mach-O file for arm64 (file), cut short (its headers reach past its "
+              "end)",
+              header.describe());
+    EXPECT_TRUE(header.truncated);
     ASSERT_NE(nullptr, header.find("arm64"));
     EXPECT_EQ(nullptr, header.find("x86-64"));
+}
+
+/// An ELF library for x86-64 with one loaded segment at offset 0x1000 of 0x800 bytes, its
+/// program header table after its header, and the file as long as that segment needs.
+std::string elfWithSegment(bool is64) {
+    std::string bytes = "\x7F"
+                        "ELF";
+    bytes += is64 ? '\2' : '\1';
+    bytes += '\1';
+    put(bytes, 16, 3, 2, false);
+    put(bytes, 18, is64 ? 0x3E : 0x03, 2, false);
+    const std::size_t headerSize = is64 ? 64 : 52;
+    const std::size_t entrySize = is64 ? 56 : 32;
+    put(bytes, is64 ? 32 : 28, headerSize, is64 ? 8 : 4, false);
+    put(bytes, is64 ? 54 : 42, entrySize, 2, false);
+    put(bytes, is64 ? 56 : 44, 1, 2, false);
+    put(bytes, headerSize, 1, 4, false); // PT_LOAD
+    put(bytes, headerSize + (is64 ? 8 : 4), 0x1000, is64 ? 8 : 4, false);
+    put(bytes, headerSize + (is64 ? 32 : 16), 0x800, is64 ? 8 : 4, false);
+    bytes.resize(0x1800, '\0');
+    return bytes;
+}
+
+// A library cut short (a failed copy, a full disk) names the headers it has, which lie.
+TEST(BinaryHeaderTest, HeadersThatReachPastTheEndOfTheFile) {
+    const std::string cut = ", cut short (its headers reach past its end)";
+    std::string machOCommands = machO(arm64, 0, 6);
+    put(machOCommands, 20, 72, 4, false); // load commands that are not there
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string description;
+    } cases[] = {
+        {"a whole 64-bit ELF library", elfWithSegment(true), "an ELF shared library for x86-64"},
+        {"a whole 32-bit ELF library", elfWithSegment(false), "an ELF shared library for i386"},
+        {"an ELF library of 40 bytes", elf(0x3E, 3).substr(0, 40),
+         "an ELF shared library for x86-64" + cut},
+        {"an ELF library of 10 bytes", elf(0x3E, 3).substr(0, 10), "an ELF file" + cut},
+        {"an ELF library without its program headers", elfWithSegment(true).substr(0, 100),
+         "an ELF shared library for x86-64" + cut},
+        {"an ELF library without the end of its segment", elfWithSegment(true).substr(0, 0x17ff),
+         "an ELF shared library for x86-64" + cut},
+        {"a 32-bit ELF library without its segment", elfWithSegment(false).substr(0, 0x1000),
+         "an ELF shared library for i386" + cut},
+        {"a Mach-O header of 20 bytes", machO(arm64, 0, 6).substr(0, 20),
+         "a Mach-O dynamic library for arm64" + cut},
+        {"a Mach-O library without its load commands", machOCommands,
+         "a Mach-O dynamic library for arm64" + cut},
+        {"a universal file whose last slice is cut",
+         universal({{x86_64, 3, 6}, {arm64, 0, 6}}).substr(0, 8192 + 16),
+         "a universal Mach-O file for x86-64 (dynamic library), arm64 (file)" + cut},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.bytes);
+        const tool::BinaryHeader header = tool::readBinaryHeader(in);
+        EXPECT_EQ(c.description, header.describe()) << c.what;
+        EXPECT_EQ(c.description.find(cut) != std::string::npos, header.truncated) << c.what;
+    }
 }
 
 } // namespace
