@@ -74,6 +74,27 @@ TEST(CacheRecordTest, RecordsTheReleaseThenEveryJarAndClassInLauncherOrder) {
     EXPECT_EQ(expected, tool::cacheRecord::format(bundle.entries()));
 }
 
+// The class path's wildcard stands for the jars directly in its directory, as for the runtime:
+// not the jars of its subdirectories, not its class files.
+TEST(CacheRecordTest, AWildcardEntryRecordsTheJarsOfItsDirectoryOnly) {
+    RecordBundle bundle;
+    writeFile(bundle.contents + "/app/lib/b.jar", "b\n");
+    writeFile(bundle.contents + "/app/lib/a.jar", "a\n");
+    writeFile(bundle.contents + "/app/lib/sub/c.jar", "a\n");
+    writeFile(bundle.contents + "/app/lib/X.class", "a\n");
+    writeFile(bundle.contents + "/app/lib/notes.txt", "a\n");
+    bundle.writeCfg("app.classpath=$APPDIR/lib/*\n");
+    const std::vector<tool::cacheRecord::Entry> entries = bundle.entries();
+    Strings paths;
+    for (const tool::cacheRecord::Entry& entry : entries) {
+        paths.push_back(entry.path);
+    }
+    EXPECT_EQ((Strings{"runtime/Contents/Home/release", "app/lib/a.jar", "app/lib/b.jar"}), paths);
+    ASSERT_EQ(3u, entries.size());
+    EXPECT_EQ(digestA, entries[1].digest);
+    EXPECT_EQ(digestB, entries[2].digest);
+}
+
 TEST(CacheRecordTest, Sha256sumChecksTheWrittenRecordFromContents) {
     if (testing_support::lines(
             ChildProcess("/bin/sh").args({"sh", "-c", "command -v sha256sum"}).run().out)

@@ -1,6 +1,7 @@
-// Start-up caches made by training runs with the real runtimes installed here: one test suite
-// per kind of cache, each run with the first installed JDK that makes that kind, and skipped
-// when there is none.
+// Start-up caches made by training runs with the real runtimes installed here: the tests run for
+// each kind of cache with the first installed JDK that makes that kind (a dynamic archive is
+// made by every release from 20 on, an ahead-of-time cache from 25 on), and are skipped, before
+// any fixture is built, when there is none.
 
 #include "cache/StartupCache.h"
 
@@ -180,9 +181,12 @@ struct Kind {
     int highest;
     const char* extension;
     const char* sharingRequired; ///< the option that makes a start fail without the cache
-    /// A dynamic archive even where the runtime would make an ahead-of-time cache.
+    /// A dynamic archive, also where the runtime would make an ahead-of-time cache.
     bool dynamicArchive;
 };
+
+const Kind dynamicArchiveKind = {"DynamicArchive", 20, 99, "jsa", "-Xshare:on", true};
+const Kind aotCacheKind = {"AotCache", 25, 99, "aot", "-XX:AOTMode=on", false};
 
 void PrintTo(const Kind& kind, std::ostream* out) {
     *out << kind.name;
@@ -276,12 +280,12 @@ TEST_P(StartupCacheJdk, TrainingMakesACacheThatTheNextStartUses) {
               mainClassLine(startWithDiagnostics(bundle, GetParam().sharingRequired)));
 }
 
+/// What holds for dynamic archives only: an ahead-of-time cache holds its base.
+class DynamicArchiveJdk : public StartupCacheJdk {};
+
 // The runtime takes another default archive for options without compressed references (a heap
 // above 32 GB, ZGC); a dynamic archive fits only the one it was made on.
-TEST_P(StartupCacheJdk, ADynamicArchiveNamesTheBaseArchiveItWasMadeOn) {
-    if (!GetParam().dynamicArchive && GetParam().extension == std::string("aot")) {
-        GTEST_SKIP() << "an ahead-of-time cache holds its base";
-    }
+TEST_P(DynamicArchiveJdk, ADynamicArchiveNamesTheBaseArchiveItWasMadeOn) {
     const std::string cfg = bundle + "/Contents/app/Trainee.cfg";
     const std::string own =
         std::string(cfgText) + "[JavaOptions]\njava-options=-XX:-UseCompressedOops\n";
@@ -336,7 +340,7 @@ TEST_P(StartupCacheJdk, ABrokenCacheStartsWithoutItInSilence) {
         EXPECT_EQ(0, started.exitStatus) << c.name << ": " << describe(started);
         EXPECT_EQ("Trainee\n", started.out) << c.name;
         EXPECT_EQ("", started.err) << c.name;
-        if (!GetParam().dynamicArchive && GetParam().extension == std::string("aot")) {
+        if (!GetParam().dynamicArchive) {
             // An ahead-of-time cache that cannot be used takes the default archive with it
             // (bench/run measures what that costs); no option keeps it.
             continue;
@@ -408,12 +412,12 @@ TEST_P(StartupCacheJdk, AFailedTrainingRunFailsWithItsOutputAndLeavesTheBundleAs
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , StartupCacheJdk,
-    ::testing::Values(Kind{"DynamicArchive", 20, 24, "jsa", "-Xshare:on", false},
-                      Kind{"DynamicArchiveOnLaterRuntime", 25, 99, "jsa", "-Xshare:on", true},
-                      Kind{"AotCache", 25, 99, "aot", "-XX:AOTMode=on", false}),
-    [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+const auto kindName = [](const ::testing::TestParamInfo<Kind>& info) {
+    return std::string(info.param.name);
+};
+INSTANTIATE_TEST_SUITE_P(, StartupCacheJdk, ::testing::Values(dynamicArchiveKind, aotCacheKind),
+                         kindName);
+INSTANTIATE_TEST_SUITE_P(, DynamicArchiveJdk, ::testing::Values(dynamicArchiveKind), kindName);
 
 // The whole command: ostrel bundle --startup-cache, run as a child, with the first JDK that
 // makes a cache ostrel keeps.

@@ -755,6 +755,78 @@ TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
               tool::Doctor(root, {"-psn_0_1", "x \"y\"", "--json"}).examine().jvmArgs);
 }
 
+/// text with each byte written as two hex digits.
+std::string hex(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out += digits[u >> 4];
+        out += digits[u & 15];
+    }
+    return out;
+}
+
+// What a JSON reader makes of the report: every path as it is, but for the bytes that are no
+// UTF-8, each of which JSON can only carry as U+FFFD.
+TEST_F(DoctorTest, JsonOfABundleUnderAHostileNameReadsBackToItsPaths) {
+    const ProcessResult python =
+        ChildProcess("/usr/bin/env").args({"env", "python3", "-c", "import json"}).run();
+    if (python.exitStatus != 0) {
+        GTEST_SKIP() << "no python3 to read JSON with: " << describe(python);
+    }
+    const std::string odd = "quote\" back\\slash\ttab \xff\xfe end";
+    const Bundle bundle(goodCfg, odd);
+    withJar(bundle);
+    const Outcome outcome = runTool({"doctor", "--json", bundle.bundleRoot()});
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    writeFile(bundle.dir() / "report.json", outcome.out);
+    const ProcessResult read =
+        ChildProcess("/usr/bin/env")
+            .args({"env", "python3", "-c",
+                   "import json, sys\n"
+                   "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                   "def show(name, value):\n"
+                   "    print(name, value.encode('utf-8').hex())\n"
+                   "for key in ('launcher', 'bundleRoot', 'config', 'runtimeDir', 'jvmLibrary'):\n"
+                   "    show(key, d[key])\n"
+                   "for i, arg in enumerate(d['jvmArgs']):\n"
+                   "    show('jvmArgs[%d]' % i, arg)\n"
+                   "show('libraryPath', d['libraryPathVariable']['value'])\n"
+                   "for i, finding in enumerate(d['findings']):\n"
+                   "    show('findings[%d]' % i, finding['message'])\n",
+                   bundle.dir() / "report.json"})
+            .run();
+    ASSERT_EQ(0, read.exitStatus) << describe(read) << "\n" << outcome.out;
+
+    const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
+    const auto asRead = [](std::string text) {
+        for (std::string::size_type at;
+             (at = text.find_first_of("\xff\xfe")) != std::string::npos;) {
+            text.replace(at, 1, "\xef\xbf\xbd");
+        }
+        return hex(text);
+    };
+    std::string expected;
+    const auto show = [&](const std::string& name, const std::string& value) {
+        expected += name + " " + asRead(value) + "\n";
+    };
+    show("launcher", d.launcher);
+    show("bundleRoot", d.bundleRoot);
+    show("config", d.config);
+    show("runtimeDir", d.runtimeDir.value_or(""));
+    show("jvmLibrary", d.jvmLibrary.value_or(""));
+    for (std::size_t i = 0; i != d.jvmArgs.size(); ++i) {
+        show("jvmArgs[" + std::to_string(i) + "]", d.jvmArgs[i]);
+    }
+    show("libraryPath", d.libraryPathValue.value_or(""));
+    for (std::size_t i = 0; i != d.findings.size(); ++i) {
+        show("findings[" + std::to_string(i) + "]", d.findings[i].message);
+    }
+    EXPECT_NE(std::string::npos, d.launcher.find(odd)) << "the paths are the odd ones";
+    EXPECT_EQ(expected, read.out);
+}
+
 TEST_F(DoctorTest, TextReportOnStandardError) {
     const Bundle bundle("[Application]\napp.mainclass=Hello\r\n");
     std::string signing;
