@@ -303,8 +303,8 @@ std::string bundleHelp() {
 Assembles DIR/NAME.app: the launcher as Contents/MacOS/NAME, Contents/Info.plist,
 Contents/PkgInfo, the configuration Contents/app/NAME.cfg with the application's files beside
 it, and a Java runtime in Contents/runtime/Contents/Home. The bundle is built beside DIR/NAME.app
-and renamed into place at the end: an error leaves nothing behind. Progress goes to standard
-error, the bundle's path to standard output.
+and renamed into place at the end: an error or an interrupt leaves nothing behind. Progress
+goes to standard error, the bundle's path to standard output.
 
 Application:
   --name NAME            the application's name: NAME.app, Contents/MacOS/NAME, NAME.cfg
