@@ -887,8 +887,12 @@ TEST_F(Bundle, TheBuiltToolLooksForTheLauncherBesideItself) {
 namespace {
 
 /// Info.plist's keys in the order of the file, each with its value as JSON with sorted keys,
-/// read by Python's plistlib; empty without python3.
+/// read by Python's plistlib; empty only without python3 or plistlib (a test then skips), and
+/// "not read: " with Python's error when plistlib cannot read the file (a test then fails).
 Strings plistKeys(const std::string& path) {
+    if (!plistlib::unavailable().empty()) {
+        return Strings();
+    }
     const ProcessResult result =
         ChildProcess("/usr/bin/env")
             .args({"env", "python3", "-c",
@@ -897,7 +901,11 @@ Strings plistKeys(const std::string& path) {
                    "    print(key, json.dumps(value, sort_keys=True))",
                    path})
             .run();
-    return result.exitStatus == 0 ? testing_support::lines(result.out) : Strings();
+    if (result.exitStatus != 0) {
+        const Strings errors = testing_support::lines(result.err);
+        return {"not read: " + (errors.empty() ? describe(result) : errors.back())};
+    }
+    return testing_support::lines(result.out);
 }
 
 std::string bigEndian(std::uint32_t value) {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/PropertyList.h"
 #include "Plistlib.h"
 #include "TestSupport.h"
+#include "formats/PropertyList.h"
 
 namespace {
 
