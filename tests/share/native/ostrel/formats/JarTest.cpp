@@ -1,0 +1,132 @@
+#include "formats/Jar.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "JarWriter.h"
+#include "TestSupport.h"
+#include "formats/JarManifest.h"
+#include "formats/MultiRelease.h"
+
+using testing_support::TempDir;
+using testing_support::writeFile;
+using testing_support::writeJar;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string classBytes(int major) {
+    return std::string("\xCA\xFE\xBA\xBE\0\0\0", 7) + static_cast<char>(major) + "the rest";
+}
+
+Strings namesOf(const tool::Jar& jar) {
+    Strings names;
+    for (const tool::Jar::Entry& entry : jar.entries) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(Jar, EntriesInOrderWithTheHeadsOfClassFilesAndTheManifest) {
+    TempDir tmp;
+    const std::string moduleInfo = "module-info bytes, read whole";
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "deflated");
+        writeJar(tmp / "app.jar",
+                 {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n"},
+                  {"app/", ""},
+                  {"app/Main.class", classBytes(61)},
+                  {"app/notes.txt", "text"},
+                  {"module-info.class", moduleInfo},
+                  {"Short.class", "CAF"}},
+                 stored);
+        const tool::Jar jar = tool::Jar::read(tmp / "app.jar");
+        EXPECT_EQ((Strings{"app/Main.class", "app/notes.txt", "module-info.class", "Short.class"}),
+                  namesOf(jar));
+        EXPECT_EQ(classBytes(61).substr(0, 8), jar.entries[0].head);
+        EXPECT_EQ("", jar.entries[1].head);
+        EXPECT_EQ(moduleInfo, jar.entries[2].head);
+        EXPECT_EQ("CAF", jar.entries[3].head);
+        EXPECT_EQ("app.Main", tool::JarManifest::parse(jar.manifest).mainClass());
+    }
+}
+
+TEST(Jar, WhatIsNoJarIsRefusedWithTheReason) {
+    TempDir tmp;
+    writeFile(tmp / "garbage.jar", "jar");
+    writeFile(tmp / "empty.jar", "");
+    testing_support::makeDirs(tmp / "dir.jar");
+    const std::string good = tmp / "good.jar";
+    writeJar(good, {{"A.class", classBytes(52)}, {"B.class", std::string(5000, 'b')}});
+    writeFile(tmp / "cut.jar", testing_support::readFile(good).substr(0, 100));
+    for (const std::string name : {"garbage.jar", "empty.jar", "dir.jar", "cut.jar", "none.jar"}) {
+        SCOPED_TRACE(name);
+        try {
+            tool::Jar::read(tmp / name);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            const std::string prefix = "cannot read " + (tmp / name) + " as a jar: ";
+            EXPECT_EQ(prefix, std::string(e.what()).substr(0, prefix.size())) << e.what();
+            EXPECT_LT(prefix.size(), std::string(e.what()).size());
+        }
+    }
+}
+
+TEST(JarManifest, MainAttributesWithContinuationsAndAnyCase) {
+    const tool::JarManifest manifest = tool::JarManifest::parse(
+        "Manifest-Version: 1.0\nmain-class: com.example.app.\n Main\r\n"
+        "Class-Path: lib/a.jar  lib/b%20c.jar\n"
+        "MULTI-RELEASE: TRUE\nbroken line\n\nName: other\nMain-Class: Other\n");
+    EXPECT_EQ("com.example.app.Main", manifest.mainClass());
+    EXPECT_EQ((Strings{"lib/a.jar", "lib/b c.jar"}), manifest.classPath());
+    EXPECT_TRUE(manifest.multiRelease());
+    EXPECT_EQ("", manifest.value("broken line"));
+    EXPECT_FALSE(tool::JarManifest::parse("Multi-Release: false\n").multiRelease());
+    EXPECT_EQ("", tool::JarManifest::parse("").mainClass());
+}
+
+TEST(MultiRelease, VersionedClassesReplaceTheBaseOnesUpToTheRelease) {
+    TempDir tmp;
+    const tool::Jar::Entry* entry = nullptr;
+    const auto versionOf = [&](const std::map<std::string, const tool::Jar::Entry*>& classes,
+                               const std::string& name) {
+        const auto found = classes.find(name);
+        entry = found == classes.end() ? nullptr : found->second;
+        return entry ? static_cast<int>(static_cast<unsigned char>(entry->head[7])) : 0;
+    };
+    const testing_support::JarFiles files = {
+        {"META-INF/versions/21/p/A.class", classBytes(65)},
+        {"p/A.class", classBytes(52)},
+        {"META-INF/versions/11/p/A.class", classBytes(55)},
+        {"META-INF/versions/25/p/Only25.class", classBytes(69)},
+        {"META-INF/versions/x/p/B.class", classBytes(69)},
+        {"META-INF/p/C.class", classBytes(69)},
+    };
+    writeJar(tmp / "multi.jar", testing_support::JarFiles(files.begin(), files.end()));
+    testing_support::JarFiles withManifest = files;
+    withManifest.insert(withManifest.begin(),
+                        {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMulti-Release: true\n"});
+    writeJar(tmp / "multi-release.jar", withManifest);
+
+    const tool::Jar plain = tool::Jar::read(tmp / "multi.jar");
+    const auto plainAt25 = tool::multiRelease::classesAt(plain, 25);
+    EXPECT_EQ(1u, plainAt25.size()) << "only the base class: no Multi-Release in the manifest";
+    EXPECT_EQ(52, versionOf(plainAt25, "p.A"));
+
+    const tool::Jar multi = tool::Jar::read(tmp / "multi-release.jar");
+    EXPECT_EQ(52, versionOf(tool::multiRelease::classesAt(multi, 8), "p.A"));
+    EXPECT_EQ(55, versionOf(tool::multiRelease::classesAt(multi, 17), "p.A"));
+    EXPECT_EQ(65, versionOf(tool::multiRelease::classesAt(multi, 21), "p.A"));
+    EXPECT_EQ(0, versionOf(tool::multiRelease::classesAt(multi, 21), "p.Only25"));
+    const auto at25 = tool::multiRelease::classesAt(multi, 25);
+    EXPECT_EQ(69, versionOf(at25, "p.Only25"));
+    EXPECT_EQ(2u, at25.size());
+    EXPECT_EQ("com.example.Main", tool::multiRelease::className("com/example/Main.class"));
+    EXPECT_EQ("", tool::multiRelease::className("com/example/notes.txt"));
+}
