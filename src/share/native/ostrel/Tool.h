@@ -4,7 +4,8 @@
 // The `ostrel` tool, by folder, each using only the ones listed before it: cli/ (what every
 // command builds on: the command's shape, options and argument files, processes, files, JSON,
 // quoting), config/ (the launcher configuration), formats/ (the files a bundle holds), runtime/
-// (Java runtimes on this machine), cache/ (the start-up cache, shared by bundle and doctor), then
+// (Java runtimes on this machine), checks/ (whether a bundle will start: the checks without the
+// JVM and trial starts) and cache/ (the start-up cache), both shared by bundle and doctor, then
 // the commands bundle/, doctor/ and package/, which never include each other. This file and
 // main.cpp sit on top: the table of commands.
 

@@ -44,14 +44,21 @@ std::size_t distance(const std::string& a, const std::string& b) {
 std::vector<std::string> nearNames(const std::string& name, const std::vector<std::string>& known,
                                    std::size_t limit) {
     const std::string folded = fold(name);
-    // Names from a file can be of any length; nothing far longer than a known name is close.
-    if (folded.empty() || folded.size() > 64) {
+    if (folded.empty()) {
         return {};
     }
     const std::size_t farthest = std::min<std::size_t>(2, folded.size() / 3);
     std::vector<std::pair<std::size_t, const std::string*>> close;
     for (const std::string& candidate : known) {
-        const std::size_t d = distance(folded, fold(candidate));
+        // Names from a file can be of any length, and class names are long: one that differs
+        // in length by more than the distance allowed is not measured, which would cost the
+        // product of the lengths.
+        const std::string other = fold(candidate);
+        if (std::max(other.size(), folded.size()) - std::min(other.size(), folded.size()) >
+            farthest) {
+            continue;
+        }
+        const std::size_t d = distance(folded, other);
         if (d <= farthest) {
             close.emplace_back(d, &candidate);
         }

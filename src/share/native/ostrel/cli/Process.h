@@ -22,6 +22,8 @@ struct ProcessResult {
     /// "cannot run jlink: No such file or directory"), else empty.
     std::string failure;
     bool timedOut = false;
+    /// It was sent SIGTERM when terminateAfter's time had come (the status is then its own).
+    bool terminated = false;
 
     bool succeeded() const { return failure.empty() && exitStatus == 0; }
     /// "exit status 3", or failure: for messages.
@@ -58,6 +60,10 @@ public:
     /// Each output stream keeps its last bytes, this many (default 64 KiB), and counts the
     /// rest: a program's chatter never fills the tool's memory.
     Process& keepOutput(std::size_t bytes);
+    /// A program still running after this many seconds is sent SIGTERM, with all that it
+    /// started in its process group, once, as when a user quits it; the time-out still applies
+    /// (0: never, the default).
+    Process& terminateAfter(int seconds);
 
     /// Starts the program, collects its output and waits for it. Never throws for the
     /// program's own failure: that is in the result. When one of the signals of Interrupts.h
@@ -82,6 +88,7 @@ private:
     std::string workingDirectory;
     int timeoutSeconds = 0;
     std::size_t keptBytes = 64 * 1024;
+    int terminateSeconds = 0;
 };
 
 /// The first executable file named program in the directories of path (':'-separated), or

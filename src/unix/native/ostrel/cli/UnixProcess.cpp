@@ -241,6 +241,11 @@ Process& Process::keepOutput(std::size_t bytes) {
     return *this;
 }
 
+Process& Process::terminateAfter(int seconds) {
+    terminateSeconds = seconds;
+    return *this;
+}
+
 std::string Process::commandLine() const {
     std::string text = shellQuoted(name ? *name : program);
     for (const std::string& argument : arguments) {
@@ -379,7 +384,9 @@ ProcessResult Process::run() const {
     }
 
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto started = Clock::now();
+    const auto deadline = started + std::chrono::seconds(timeoutSeconds);
+    const auto quitTime = started + std::chrono::seconds(terminateSeconds);
     bool killed = false;
     // After a signal was passed on, the child has this long to end by it.
     std::optional<Clock::time_point> graceEnd;
@@ -414,6 +421,11 @@ ProcessResult Process::run() const {
         if (timeoutSeconds > 0 && !killed && now >= deadline) {
             killGroup(pid);
             killed = true;
+        }
+        if (terminateSeconds > 0 && !result.terminated && !killed && now >= quitTime) {
+            ::kill(-pid, SIGTERM);
+            ::kill(pid, SIGTERM);
+            result.terminated = true;
         }
         if (interrupts::caught() != 0 && !graceEnd) {
             graceEnd = now + std::chrono::seconds(5);

@@ -6,22 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassBytes.h"
 #include "JarWriter.h"
 #include "TestSupport.h"
 #include "formats/JarManifest.h"
 #include "formats/MultiRelease.h"
 
 using testing_support::TempDir;
+using testing_support::classBytes;
 using testing_support::writeFile;
 using testing_support::writeJar;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string classBytes(int major) {
-    return std::string("\xCA\xFE\xBA\xBE\0\0\0", 7) + static_cast<char>(major) + "the rest";
-}
 
 Strings namesOf(const tool::Jar& jar) {
     Strings names;

@@ -1,0 +1,322 @@
+// The checks without the JVM on applications laid out by hand: jars written with the archive
+// library, class files of which only the version matters, module declarations of fixed bytes.
+// The same checks on applications that javac compiled run in BundleVerificationJdkTest.
+
+#include "checks/AppChecks.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CfgFile.h"
+#include "ClassBytes.h"
+#include "JarWriter.h"
+#include "TestSupport.h"
+#include "checks/MissingClasses.h"
+
+using testing_support::TempDir;
+using testing_support::classBytes;
+using testing_support::makeDirs;
+using testing_support::moduleInfoBytes;
+using testing_support::writeFile;
+using testing_support::writeJar;
+using tool::checks::Application;
+using tool::checks::ApplicationFiles;
+using tool::checks::Problem;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+/// "error app.mainclass: message", "warning -: message".
+Strings describe(const std::vector<Problem>& problems) {
+    Strings lines;
+    for (const Problem& p : problems) {
+        lines.push_back(std::string(p.level == tool::checks::Level::Error ? "error " : "warning ") +
+                        (p.property ? p.property->name() : "-") +
+                        (p.value ? "[" + std::to_string(*p.value) + "]" : "") + ": " + p.message);
+    }
+    return lines;
+}
+
+class AppChecks : public ::testing::Test {
+public:
+    void SetUp() override {
+        writeJar(tmp / "app.jar", {{"com/example/app/Main.class", classBytes(61)},
+                                   {"com/example/app/Maim.class", classBytes(61)},
+                                   {"com/example/app/Util.class", classBytes(61)}});
+        writeFile(tmp / "classes/Hello.class", classBytes(55));
+        writeFile(tmp / "classes/pkg/Other.class", classBytes(52));
+        writeFile(tmp / "runtime/release",
+                  "JAVA_VERSION=\"17.0.9\"\nMODULES=\"java.base linked\"\n");
+    }
+
+    /// An application with the runtime of release 17 and these class path entries.
+    Application app(const Strings& classPath) const {
+        Application a;
+        a.hasClassPath = true;
+        for (std::size_t i = 0; i != classPath.size(); ++i) {
+            a.classPath.push_back({tmp / classPath[i], i});
+        }
+        a.runtimeHome = tmp / "runtime";
+        a.runtimeRelease = 17;
+        a.runtimeModules = {"java.base", "linked"};
+        return a;
+    }
+
+    Strings check(const Application& a) const {
+        return describe(tool::checks::checkClasses(ApplicationFiles::read(a)));
+    }
+
+    TempDir tmp;
+};
+
+} // namespace
+
+TEST_F(AppChecks, TheMainClassIsLookedForOnTheClassPathWithNearNamesWhenItIsNotThere) {
+    const struct {
+        const char* what;
+        Strings classPath;
+        std::string mainClass;
+        Strings problems;
+    } cases[] = {
+        {"in a jar", {"classes", "app.jar"}, "com.example.app.Main", {}},
+        {"in a class directory", {"app.jar", "classes"}, "pkg.Other", {}},
+        {"one letter off",
+         {"app.jar", "classes"},
+         "com.example.app.Mian",
+         {"error app.mainclass: main class \"com.example.app.Mian\" is not on the class path; did "
+          "you mean com.example.app.Main or com.example.app.Maim?"}},
+        {"without its package",
+         {"app.jar"},
+         "Util",
+         {"error app.mainclass: main class \"Util\" is not on the class path; did you mean "
+          "com.example.app.Util?"}},
+        {"far from every name",
+         {"app.jar"},
+         "org.other.Start",
+         {"error app.mainclass: main class \"org.other.Start\" is not on the class path"}},
+        {"as a file name",
+         {"classes"},
+         "pkg/Other",
+         {"error app.mainclass: main class \"pkg/Other\" is not on the class path; did you mean "
+          "pkg.Other?"}},
+        {"every entry missing",
+         {"none.jar", "gone"},
+         "Hello",
+         {"error app.classpath: none of the class path's 2 entries exists: the JVM finds none of "
+          "the application's classes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Application a = app(c.classPath);
+        a.mainClass = c.mainClass;
+        EXPECT_EQ(c.problems, check(a));
+    }
+
+    Application none = app({});
+    none.hasClassPath = false;
+    none.mainClass = "Hello";
+    EXPECT_EQ((Strings{"error app.mainclass: main class \"Hello\" is not on the class path: "
+                       "[Application] has no app.classpath, so the JVM looks in the working "
+                       "directory, which is / when macOS opens the bundle"}),
+              check(none));
+}
+
+TEST_F(AppChecks, JarsOfTheManifestsClassPathCountAndOnesTheJvmCannotReadAreNamed) {
+    writeJar(tmp / "lib/dep.jar", {{"dep/Dep.class", classBytes(52)}});
+    writeJar(tmp / "start.jar", {{"META-INF/MANIFEST.MF", "Class-Path: lib/dep.jar nowhere.jar\n"},
+                                 {"Start.class", classBytes(52)}});
+    writeFile(tmp / "broken.jar", "not a zip");
+    Application a = app({"start.jar", "broken.jar"});
+    a.mainClass = "dep.Dep";
+    EXPECT_EQ((Strings{"warning app.classpath[1]: class path entry \"" + (tmp / "broken.jar") +
+                       "\" cannot be read as a jar (Unrecognized archive format): the JVM passes "
+                       "over it"}),
+              check(a));
+
+    // A main jar: -jar ignores the class path and takes the jar and its Class-Path.
+    writeJar(tmp / "main.jar",
+             {{"META-INF/MANIFEST.MF", "Main-Class: dep.Dpe\nClass-Path: lib/dep.jar\n"},
+              {"Start.class", classBytes(52)}});
+    Application jar = app({"app.jar"});
+    jar.mainJar = tmp / "main.jar";
+    EXPECT_EQ((Strings{"error app.mainjar: main class \"dep.Dpe\" that the manifest of \"" +
+                       (tmp / "main.jar") +
+                       "\" names is in neither the jar nor its Class-Path; did you mean dep.Dep?"}),
+              check(jar));
+    jar.mainJar = tmp / "start.jar";
+    EXPECT_EQ((Strings{"error app.mainjar: main jar \"" + (tmp / "start.jar") +
+                       "\" names no Main-Class in its manifest: the JVM stops with \"no main "
+                       "manifest attribute\""}),
+              check(jar));
+    jar.mainJar = tmp / "broken.jar";
+    EXPECT_EQ((Strings{"error app.mainjar: main jar \"" + (tmp / "broken.jar") +
+                       "\" cannot be read as a jar (Unrecognized archive format): the JVM stops "
+                       "with \"Invalid or corrupt jarfile\""}),
+              check(jar));
+}
+
+TEST_F(AppChecks, TheMainModuleIsFoundOnTheModulePathWithItsMainClass) {
+    writeJar(tmp / "mods/app.jar",
+             {{"module-info.class", moduleInfoBytes("app", {{"lib", 0}}, "app/Main")},
+              {"app/Main.class", classBytes(61)}});
+    writeJar(tmp / "mods/lib.jar", {{"module-info.class", moduleInfoBytes("lib", {}, "")},
+                                    {"lib/Lib.class", classBytes(61)}});
+    writeJar(tmp / "commons-text-1.10.0.jar", {{"org/text/Text.class", classBytes(52)}});
+    writeFile(tmp / "exploded/module-info.class", moduleInfoBytes("exploded", {}, ""));
+    writeFile(tmp / "exploded/ex/Main.class", classBytes(61));
+    const struct {
+        std::string mainModule;
+        Strings problems;
+    } cases[] = {
+        {"app", {}},
+        {"app/app.Main", {}},
+        {"lib/lib.Lib", {}},
+        {"exploded/ex.Main", {}},
+        {"commons.text/org.text.Text", {}},
+        {"linked", {}},
+        {"app/app.Mian",
+         {"error app.mainmodule: main class \"app.Mian\" is not in module app; did you mean "
+          "app.Main?"}},
+        {"lib",
+         {"error app.mainmodule: main module \"lib\" names no main class (its module-info.class "
+          "has no ModuleMainClass): give lib/CLASS"}},
+        {"commons.text",
+         {"error app.mainmodule: main module \"commons.text\" is an automatic module (a jar "
+          "without module-info.class), which names no main class: give commons.text/CLASS"}},
+        {"ap",
+         {"error app.mainmodule: main module \"ap\" is not on the module path nor in the runtime"}},
+        {"exploder/ex.Main",
+         {"error app.mainmodule: main module \"exploder\" is not on the module path nor in the "
+          "runtime; did you mean exploded?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mainModule);
+        Application a = app({});
+        a.hasClassPath = false;
+        a.modulePath = {{tmp / "mods", 0},
+                        {tmp / "commons-text-1.10.0.jar", 0},
+                        {tmp / "exploded", 1}};
+        a.mainModule = c.mainModule;
+        EXPECT_EQ(c.problems, check(a));
+    }
+}
+
+TEST_F(AppChecks, ClassFilesNewerThanTheRuntimeAreNamedWithTheReleaseTheyNeed) {
+    writeJar(tmp / "new.jar", {{"a/Old.class", classBytes(52)},
+                               {"a/New.class", classBytes(69)},
+                               {"module-info.class", classBytes(69)}});
+    writeFile(tmp / "newclasses/b/B.class", classBytes(65));
+    // A multi-release jar whose newer classes serve newer runtimes only.
+    writeJar(tmp / "multi.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\n"},
+                                 {"m/M.class", classBytes(52)},
+                                 {"META-INF/versions/21/m/M.class", classBytes(65)}});
+    Application a = app({"app.jar", "new.jar", "newclasses", "multi.jar"});
+    a.mainClass = "com.example.app.Main";
+    EXPECT_EQ((Strings{"error app.classpath[1]: " + (tmp / "new.jar") +
+                           " holds classes for release 25 (class file version 69, a.New among "
+                           "them), and the runtime is release 17: compile them for release 17 "
+                           "(javac --release 17) or take a runtime of release 25 or later",
+                       "error app.classpath[2]: " + (tmp / "newclasses") +
+                           " holds classes for release 21 (class file version 65, b.B among "
+                           "them), and the runtime is release 17: compile them for release 17 "
+                           "(javac --release 17) or take a runtime of release 21 or later"}),
+              check(a));
+    a.runtimeRelease = 25;
+    EXPECT_EQ(Strings{}, check(a));
+    a.runtimeRelease = 0; // not known: not compared
+    EXPECT_EQ(Strings{}, check(a));
+
+    // Shown relative to the bundle in the bundle's messages.
+    a.runtimeRelease = 17;
+    a.classPath = {{tmp / "new.jar", 0}};
+    a.mainClass = "a.New";
+    a.shownBelow = tmp.path();
+    EXPECT_EQ(0u, check(a).front().find("error app.classpath[0]: " +
+                                        std::filesystem::path(tmp.path()).filename().string() +
+                                        "/new.jar holds classes for release 25"))
+        << check(a).front();
+}
+
+TEST_F(AppChecks, TheRuntimeNeedsTheJvmLibraryThatItsJvmCfgNames) {
+    const std::string home = tmp / "jre";
+    const auto problems = [&] { return describe(tool::checks::checkRuntime(home)); };
+    makeDirs(home + "/lib");
+    EXPECT_EQ((Strings{"error -: the runtime " + home +
+                       " has no lib/jvm.cfg: its launcher library stops with \"could not open "
+                       "jvm.cfg\""}),
+              problems());
+    writeFile(home + "/lib/jvm.cfg", "# the VMs\n-server KNOWN\n-client IGNORE\n");
+    EXPECT_EQ((Strings{"error -: the runtime " + home +
+                       " has no JVM library (lib/server/libjvm.so or libjvm.dylib): its launcher "
+                       "library stops with \"missing `server' JVM\""}),
+              problems());
+    writeFile(home + "/lib/server/libjvm.dylib", "");
+    EXPECT_EQ(Strings{}, problems());
+    writeFile(home + "/lib/jvm.cfg", "-client ALIASED_TO -minimal\n-server KNOWN\n");
+    EXPECT_EQ(1u, problems().size());
+    EXPECT_NE(std::string::npos, problems()[0].find("(lib/minimal/libjvm.so or libjvm.dylib)"));
+    EXPECT_EQ(Strings{}, describe(tool::checks::checkRuntime("")));
+}
+
+TEST_F(AppChecks, ValuesThatTheLauncherTakesOtherwiseThanTheyLook) {
+    writeFile(tmp / "app.cfg", "[Application]\n"
+                               "app.classpath=${APPDIR}/app.jar\n"
+                               "app.classpath=$APPDIR/fine.jar:$(ROOTDIR)/x.jar\n"
+                               "app.splash=$AppDir/s.png\n"
+                               "[JavaOptions]\n"
+                               "java-options=-Xmx512m -Dfoo=bar\n"
+                               "java-options=-Dk=a b=c\n"
+                               "java-options=-Dpath=%BINDIR%\n"
+                               "[ArgOptions]\n"
+                               "arguments=$APPDIR is fine\n");
+    const CfgFile cfg = CfgFile::load(tmp / "app.cfg");
+    EXPECT_EQ((Strings{"warning app.classpath[0]: the value of app.classpath writes $APPDIR as "
+                       "\"${APPDIR}\": the launcher replaces only $APPDIR, spelt just so, and "
+                       "leaves \"${APPDIR}\" as it is",
+                       "warning app.classpath[1]: the value of app.classpath writes $ROOTDIR as "
+                       "\"$(ROOTDIR)\": the launcher replaces only $ROOTDIR, spelt just so, and "
+                       "leaves \"$(ROOTDIR)\" as it is",
+                       "warning app.splash[0]: the value of app.splash writes $APPDIR as "
+                       "\"$AppDir\": the launcher replaces only $APPDIR, spelt just so, and leaves "
+                       "\"$AppDir\" as it is",
+                       "warning java-options[0]: java-options \"-Xmx512m -Dfoo=bar\" is one JVM "
+                       "argument, which the JVM takes for one option; one option a line is "
+                       "probably meant: java-options=-Xmx512m and java-options=-Dfoo=bar",
+                       "warning java-options[2]: the value of java-options writes $BINDIR as "
+                       "\"%BINDIR%\": the launcher replaces only $BINDIR, spelt just so, and "
+                       "leaves \"%BINDIR%\" as it is"}),
+              describe(tool::checks::checkValues(cfg)));
+}
+
+TEST(MissingClasses, PackagesOfJdepsListingWithTheFirstArchiveThatNeedsEach) {
+    const std::string listing =
+        "cdi-api.jar -> not found\n"
+        "   javax.enterprise.inject.spi.BeanManager            -> javax.el.ELResolver        "
+        "                        not found\n"
+        "   javax.enterprise.inject.spi.BeanManager            -> javax.el.ExpressionFactory "
+        "                        not found\n"
+        "main.jar\n"
+        "   p.Main                                             -> q.Dep$Inner                "
+        "                        not found\n"
+        "   p.Main                                             -> javax.el.ELResolver        "
+        "                        not found\n"
+        "   p.Main                                             -> Top                        "
+        "                        not found\n"
+        "   p.Main                                             -> java.lang.Object           "
+        "                        java.base\n";
+    const std::vector<tool::checks::MissingPackage> packages =
+        tool::checks::missingPackages(listing);
+    Strings found;
+    for (const auto& p : packages) {
+        found.push_back(p.package + " from " + p.neededBy);
+    }
+    EXPECT_EQ((Strings{"javax.el from cdi-api.jar", "q from main.jar",
+                       "(the unnamed package) from main.jar"}),
+              found);
+    EXPECT_TRUE(tool::checks::missingPackages("").empty());
+}

@@ -1,0 +1,94 @@
+#ifndef OSTREL_CLASSBYTES_H
+#define OSTREL_CLASSBYTES_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+/// Big-endian bytes of a class file, written the way javac lays them out.
+struct Bytes {
+    std::string text;
+    Bytes& u1(std::uint32_t v) {
+        text += static_cast<char>(v & 0xFF);
+        return *this;
+    }
+    Bytes& u2(std::uint32_t v) { return u1(v >> 8).u1(v); }
+    Bytes& u4(std::uint32_t v) { return u2(v >> 16).u2(v); }
+    Bytes& utf8(const std::string& s) {
+        u1(1).u2(static_cast<std::uint32_t>(s.size()));
+        text += s;
+        return *this;
+    }
+};
+
+/// The start of a class file of this major version, for fixtures that only need its version.
+inline std::string classBytes(int major) {
+    return Bytes().u4(0xCAFEBABE).u2(0).u2(static_cast<std::uint32_t>(major)).text +
+           "the rest of a class";
+}
+
+struct Required {
+    std::string name;
+    std::uint32_t flags;
+};
+
+/// A module-info.class of version 61.0 for module name, with a long constant in its pool (two
+/// slots), a ModuleMainClass attribute when mainClass is given (internal form, '/'-separated),
+/// and an attribute the reader does not know.
+inline std::string moduleInfoBytes(const std::string& name, const std::vector<Required>& requires,
+                                   const std::string& mainClass) {
+    Bytes pool;
+    std::uint32_t next = 1;
+    const auto add = [&](const std::function<void(Bytes&)>& write, std::uint32_t slots = 1) {
+        write(pool);
+        const std::uint32_t index = next;
+        next += slots;
+        return index;
+    };
+    const std::uint32_t thisName = add([](Bytes& b) { b.utf8("module-info"); });
+    const std::uint32_t thisClass = add([&](Bytes& b) { b.u1(7).u2(thisName); });
+    add([](Bytes& b) { b.u1(5).u4(0).u4(42); }, 2);
+    const std::uint32_t moduleAttribute = add([](Bytes& b) { b.utf8("Module"); });
+    const std::uint32_t sourceAttribute = add([](Bytes& b) { b.utf8("SourceFile"); });
+    const std::uint32_t moduleName = add([&](Bytes& b) { b.utf8(name); });
+    const std::uint32_t module = add([&](Bytes& b) { b.u1(19).u2(moduleName); });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> requiredModules;
+    for (const Required& r : requires) {
+        const std::uint32_t utf8 = add([&](Bytes& b) { b.utf8(r.name); });
+        requiredModules.emplace_back(add([&](Bytes& b) { b.u1(19).u2(utf8); }), r.flags);
+    }
+    std::uint32_t mainAttribute = 0;
+    std::uint32_t mainClassIndex = 0;
+    if (!mainClass.empty()) {
+        mainAttribute = add([](Bytes& b) { b.utf8("ModuleMainClass"); });
+        const std::uint32_t utf8 = add([&](Bytes& b) { b.utf8(mainClass); });
+        mainClassIndex = add([&](Bytes& b) { b.u1(7).u2(utf8); });
+    }
+
+    Bytes file;
+    file.u4(0xCAFEBABE).u2(0).u2(61).u2(next);
+    file.text += pool.text;
+    file.u2(0x8000).u2(thisClass).u2(0).u2(0).u2(0).u2(0);
+    Bytes moduleBody;
+    moduleBody.u2(module).u2(0).u2(0).u2(static_cast<std::uint32_t>(requiredModules.size()));
+    for (const auto& r : requiredModules) {
+        moduleBody.u2(r.first).u2(r.second).u2(0);
+    }
+    moduleBody.u2(0).u2(0).u2(0).u2(0); // exports, opens, uses, provides
+    file.u2(mainClass.empty() ? 2 : 3);
+    file.u2(sourceAttribute).u4(2).u2(thisName);
+    file.u2(moduleAttribute).u4(static_cast<std::uint32_t>(moduleBody.text.size()));
+    file.text += moduleBody.text;
+    if (!mainClass.empty()) {
+        file.u2(mainAttribute).u4(2).u2(mainClassIndex);
+    }
+    return file.text;
+}
+
+} // namespace testing_support
+
+#endif
