@@ -13,6 +13,8 @@
 #include "bundle/InfoPlistKeys.h"
 #include "bundle/Signing.h"
 #include "bundle/SigningHost.h"
+#include "cache/StartupCache.h"
+#include "checks/ModulePath.h"
 #include "cli/Command.h"
 #include "cli/FileText.h"
 #include "cli/FileTree.h"
@@ -188,6 +190,13 @@ public:
         return files.back();
     }
 
+    /// Names that files made later take, which no application file may have.
+    void reserve(const std::vector<std::string>& names, const std::string& by) {
+        for (const std::string& name : names) {
+            taken[name] = by;
+        }
+    }
+
 private:
     fs::path dest;
     std::map<std::string, std::string> taken;
@@ -255,6 +264,138 @@ PngImage pngIcon(const std::string& path) {
     }
 }
 
+/// "2 jars and 1 class directory".
+std::string countOf(const std::vector<std::string>& analysed) {
+    std::size_t directories = 0;
+    for (const std::string& path : analysed) {
+        std::error_code error;
+        directories += fs::is_directory(path, error) ? 1 : 0;
+    }
+    const std::size_t jars = analysed.size() - directories;
+    std::string text;
+    if (jars != 0) {
+        text = std::to_string(jars) + (jars == 1 ? " jar" : " jars");
+    }
+    if (directories != 0) {
+        text += (text.empty() ? "" : " and ") + std::to_string(directories) +
+                (directories == 1 ? " class directory" : " class directories");
+    }
+    return text;
+}
+
+/// copyTree for a module path entry: nothing when its modules are linked into the runtime, a
+/// directory of modules without those that are.
+void copyAppFile(const AppFile& file, const std::string& target) {
+    if (file.linked) {
+        return;
+    }
+    if (file.leftOut.empty()) {
+        copyTree(file.source, target);
+        return;
+    }
+    std::error_code error;
+    fs::create_directory(target, error);
+    if (error) {
+        throw std::runtime_error("cannot create " + target + ": " + error.message());
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(file.source)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(file.leftOut.begin(), file.leftOut.end(), name) == file.leftOut.end()) {
+            copyTree(entry.path().string(), target + "/" + name);
+        }
+    }
+}
+
+/// Which of the module path's modules jlink links into the runtime: the explicit ones whose
+/// every module they need at run time is one of the JDK's or linked too. Automatic modules (plain
+/// jars) cannot be linked, nor what needs them: they stay on the module path. The main module's
+/// class is written into the configuration from its module-info.class, so that the start names
+/// MOD/CLASS.
+void planModuleLinking(BundleBuild& build) {
+    std::vector<std::string> elements;
+    for (const AppFile& file : build.appFiles) {
+        if (file.option == "--module-path") {
+            elements.push_back(file.source);
+        }
+    }
+    const std::vector<checks::ModuleFile> modules = checks::modulesOn(elements, build.jdk.feature);
+    const std::string mainName =
+        build.options.mainModule.substr(0, build.options.mainModule.find('/'));
+    for (const checks::ModuleFile& module : modules) {
+        if (module.name == mainName && !module.automatic && !module.mainClass.empty() &&
+            build.options.mainModule.find('/') == std::string::npos) {
+            build.config.mainModule = mainName + "/" + module.mainClass;
+        }
+    }
+    if (build.options.linkRuntime || !build.jdk.hasTool("jlink")) {
+        return;
+    }
+    std::set<std::string> jdkModules;
+    try {
+        const std::vector<std::string> listed = runtimeModules(build.jdk);
+        jdkModules.insert(listed.begin(), listed.end());
+    } catch (const std::runtime_error&) {
+        return; // what the JDK could link is not known: everything stays on the module path
+    }
+    std::set<std::string> linkable;
+    for (const checks::ModuleFile& module : modules) {
+        if (!module.automatic) {
+            linkable.insert(module.name);
+        }
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const checks::ModuleFile& module : modules) {
+            if (!linkable.count(module.name)) {
+                continue;
+            }
+            for (const classFile::Requires& required : module.requires) {
+                if (!required.isStatic && !jdkModules.count(required.module) &&
+                    !linkable.count(required.module)) {
+                    linkable.erase(module.name);
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<std::size_t> kept(elements.size(), 0);
+    for (const checks::ModuleFile& module : modules) {
+        if (!linkable.count(module.name)) {
+            ++kept[module.element];
+            continue;
+        }
+        build.linkedModules.push_back(module.name);
+        build.linkedModuleFiles.push_back(module.files.path);
+        if (module.files.path != elements[module.element]) {
+            std::size_t index = 0;
+            for (AppFile& file : build.appFiles) {
+                if (file.option == "--module-path" && index++ == module.element) {
+                    file.leftOut.push_back(fs::path(module.files.path).filename().string());
+                }
+            }
+        }
+    }
+    std::vector<std::string> modulePath;
+    std::size_t index = 0;
+    for (AppFile& file : build.appFiles) {
+        if (file.option != "--module-path") {
+            continue;
+        }
+        // An element whose modules are all linked stays out; one that held no module at all
+        // stays on the path, as it was given.
+        const bool held =
+            std::any_of(modules.begin(), modules.end(),
+                        [&](const checks::ModuleFile& m) { return m.element == index; });
+        file.linked = held && kept[index] == 0;
+        if (!file.linked) {
+            modulePath.push_back("$APPDIR/" + file.name);
+        }
+        ++index;
+    }
+    build.config.modulePath = joined(modulePath, ":");
+}
+
 void requireFile(const std::string& option, const std::string& path) {
     std::error_code error;
     if (!path.empty() && !fs::is_regular_file(path, error)) {
@@ -309,9 +450,14 @@ void assembleRuntime(BundleBuild& build) {
             }
         }
         if (!analysed.empty()) {
-            build.step("finding the modules the application uses with jdeps");
-            for (const std::string& module : classPathModules(build.jdk, analysed)) {
-                modules.insert(module);
+            build.step("finding the modules the application uses with jdeps: " + countOf(analysed));
+            const ModuleAnalysis analysis = classPathModules(build.jdk, analysed);
+            modules.insert(analysis.modules.begin(), analysis.modules.end());
+            for (const auto& failure : analysis.failures) {
+                build.step("warning: jdeps cannot analyse " + failure.first + " (" +
+                           failure.second +
+                           "): the runtime gets none of the modules it may need; name them with "
+                           "--add-modules");
             }
         }
         if (!build.options.mainModule.empty()) {
@@ -328,10 +474,17 @@ void assembleRuntime(BundleBuild& build) {
             }
         }
         modules.insert(build.options.addModules.begin(), build.options.addModules.end());
-        const std::vector<std::string> list(modules.begin(), modules.end());
-        build.step("linking a runtime of " + joined(list, ",") + " with jlink");
+        std::vector<std::string> list(modules.begin(), modules.end());
+        std::string progress = "linking a runtime of " + joined(list, ",");
+        if (!build.linkedModules.empty()) {
+            progress += " and the application's modules " + joined(build.linkedModules, ",");
+            list.insert(list.end(), build.linkedModules.begin(), build.linkedModules.end());
+        }
+        build.step(progress + " with jlink");
         Process jlink(build.jdk.tool("jlink"));
-        jlink.argv0("jlink").args(jlinkArguments(build.jdk, list, home)).timeout(1200);
+        jlink.argv0("jlink")
+            .args(jlinkArguments(build.jdk, list, home, joined(build.linkedModuleFiles, ":")))
+            .timeout(1200);
         for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
             jlink.unsetEnv(variable);
         }
@@ -414,6 +567,30 @@ std::vector<std::string> jarsOfDirectory(const std::string& dir) {
     return jars;
 }
 
+std::vector<std::string> analysedFilesOf(const std::string& dir) {
+    std::vector<std::string> jars;
+    bool classes = false;
+    std::error_code error;
+    fs::recursive_directory_iterator it(dir, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored)) {
+            continue;
+        }
+        const fs::path& path = it->path();
+        if (path.extension() == ".jar") {
+            jars.push_back((fs::path(dir) / path.lexically_relative(dir)).string());
+        } else if (path.extension() == ".class") {
+            classes = true;
+        }
+    }
+    std::sort(jars.begin(), jars.end());
+    if (classes || jars.empty()) {
+        jars.insert(jars.begin(), dir);
+    }
+    return jars;
+}
+
 BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     BundleBuild build;
     build.options = options;
@@ -447,20 +624,42 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     }
     build.infoPlist = infoPlistText(infoPlistOf(options), options.infoPlist);
 
+    build.jdk = locateJdk(options.runtime);
     AppFiles files(options.name, dest, build.appFiles);
+    if (options.startupCache) {
+        // The cache's files are made after the application's are copied; a plan that cannot be
+        // made is refused by the command itself.
+        try {
+            files.reserve(startupCache::fileNames(
+                              startupCache::plan(build.jdk.feature, options.name)),
+                          "the start-up cache");
+        } catch (const UsageError&) {
+            throw;
+        } catch (const std::runtime_error&) {
+        }
+    }
     AppConfig& config = build.config;
     config.version = options.version;
     for (const std::string& input : options.inputs) {
         AppFile& file = files.add("--input", input);
         std::vector<std::string> jars;
-        if (fs::is_directory(input, error)) {
+        const bool directory = fs::is_directory(input, error);
+        if (directory) {
             jars = jarsOfDirectory(input);
-        }
-        if (jars.empty()) {
+            file.analysed = analysedFilesOf(input);
+        } else {
             file.analysed.push_back(input);
-            if (options.mainJar.empty()) {
-                config.classPath.push_back("$APPDIR/" + file.name);
+        }
+        if (jars.empty() && options.mainJar.empty()) {
+            // The runtimes refuse to cache the classes of a class directory: they match the
+            // class path by its files' sizes and times.
+            if (directory && options.startupCache && !fs::is_empty(input, error)) {
+                throw UsageError("--startup-cache cannot cache the classes of --input '" + input +
+                                 "', a class directory: the runtime caches classes from jars "
+                                 "only; make a jar of it (jar --create --file " +
+                                 file.name + ".jar -C " + input + " .)");
             }
+            config.classPath.push_back("$APPDIR/" + file.name);
         }
         for (const std::string& jar : jars) {
             if (jar.find_first_of(":$\r\n") != std::string::npos) {
@@ -468,7 +667,6 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
                                  ": a name with ':', '$' or a line break cannot go into the "
                                  "configuration; rename it");
             }
-            file.analysed.push_back(input + "/" + jar);
             if (options.mainJar.empty()) {
                 config.classPath.push_back("$APPDIR/" + file.name + "/" + jar);
             }
@@ -495,8 +693,10 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     config.mainClass = options.mainClass;
     config.javaOptions = options.javaOptions;
     config.arguments = options.arguments;
+    if (!options.mainModule.empty()) {
+        planModuleLinking(build);
+    }
 
-    build.jdk = locateJdk(options.runtime);
     if (!options.linkRuntime && !options.addModules.empty() && !build.jdk.hasTool("jlink")) {
         throw UsageError("--add-modules needs a JDK with bin/jlink; '" + build.jdk.home +
                          "' has none");
@@ -544,7 +744,7 @@ void assembleBundle(BundleBuild& build) {
         throw std::runtime_error("cannot make " + launcher + " executable: " + error.message());
     }
     for (const AppFile& file : build.appFiles) {
-        fileTree::copy(file.source, root + BundleLayout::appDir + "/" + file.name);
+        copyAppFile(file, root + BundleLayout::appDir + "/" + file.name);
     }
 
     if (!build.options.icon.empty()) {

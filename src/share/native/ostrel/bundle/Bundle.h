@@ -18,9 +18,13 @@ struct AppFile {
     std::string option; ///< the option that named it, for messages: "--input"
     std::string source; ///< as given
     std::string name;   ///< its name in Contents/app
-    /// The jars and class directories among it, for jdeps: source itself, or a jar
-    /// directory's jars.
+    /// The jars and class directories among it, for jdeps: source itself, or the jars at any
+    /// depth below a directory (and the directory when it holds class files of its own).
     std::vector<std::string> analysed;
+    /// A module path entry whose modules are all linked into the runtime: not copied.
+    bool linked = false;
+    /// The entries of a module path directory that are linked into the runtime: not copied.
+    std::vector<std::string> leftOut;
 };
 
 /// A bundle while it is built, and everything a step needs to know of it. Paths are absolute.
@@ -39,6 +43,11 @@ struct BundleBuild {
     std::string infoPlist; ///< what Contents/Info.plist holds
     PngImage icon;         ///< a PNG --icon, decoded; none for an .icns one
     std::vector<AppFile> appFiles;
+    /// The application's explicit modules that jlink links into the runtime, and their files
+    /// (jars or exploded modules, as given): the configuration starts MOD/CLASS from the
+    /// runtime's image and has them on no module path.
+    std::vector<std::string> linkedModules;
+    std::vector<std::string> linkedModuleFiles;
     std::ostream* progress; ///< one line per step
 
     std::string bundle() const;        ///< staging + "/NAME.app"
@@ -53,9 +62,10 @@ struct BundleBuild {
 using BundleStep = std::function<void(BundleBuild&)>;
 
 /// Checks everything that can be checked before writing: files named exist, no two land on
-/// one name, the launcher and the runtime are there, the bundle may be written, Info.plist's
-/// keys agree and a PNG icon is one. Throws UsageError naming the option and the fix. Writes
-/// nothing.
+/// one name (nor on a file of the start-up cache), the launcher and the runtime are there, the
+/// bundle may be written, Info.plist's keys agree, a PNG icon is one, a start-up cache has no
+/// class directory to cache. Decides which of the application's modules jlink links into the
+/// runtime. Throws UsageError naming the option and the fix. Writes nothing.
 BundleBuild planBundle(const BundleOptions& options, std::ostream& progress);
 
 /// Removes the staging directories beside the destination whose runs are gone, creates its own,
@@ -77,6 +87,11 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
 /// The class path of a jar directory: its jars, in name order; none when it is a class
 /// directory (a .class file at its top, or no jar there).
 std::vector<std::string> jarsOfDirectory(const std::string& dir);
+
+/// What jdeps analyses of a directory input: its jars at any depth, in path order, after the
+/// directory itself when any class file lies below it outside a jar; the directory alone when
+/// it holds neither.
+std::vector<std::string> analysedFilesOf(const std::string& dir);
 
 } // namespace tool
 

@@ -83,6 +83,7 @@ std::string defaultIdentifier(const std::string& name) {
 BundleOptions BundleOptions::parse(const Arguments& args) {
     BundleOptions options;
     std::string trainingTimeout;
+    std::string trainingDuration;
     std::map<std::string, std::string*> single = {
         {"--name", &options.name},
         {"--dest", &options.dest},
@@ -101,6 +102,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--info-plist", &options.infoPlist},
         {"--category", &options.category},
         {"--copyright", &options.copyright},
+        {"--training-duration", &trainingDuration},
     };
     std::vector<std::string> documentTypes;
     std::map<std::string, std::vector<std::string>*> repeated = {
@@ -131,6 +133,10 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         if (flags.count(option)) {
             word.requireNoValue();
             *flags[option] = true;
+            continue;
+        }
+        if (option == "--no-verify") {
+            options.verify = false;
             continue;
         }
         const bool known = single.count(option) || repeated.count(option) ||
@@ -200,6 +206,19 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
     if (!isUtf8(options.name)) {
         throw UsageError("--name must be UTF-8 text: Info.plist holds it");
     }
+    if (options.name.size() > longestName) {
+        throw UsageError("--name is " + std::to_string(options.name.size()) +
+                         " bytes long: at most " + std::to_string(longestName) +
+                         ", so that the directory the bundle is built in, .NAME.app.partial-"
+                         "XXXXXXXX, fits in a file name of 255 bytes");
+    }
+    // The launcher's path functions take a backslash for a separator too: the launcher would
+    // look for its bundle elsewhere.
+    if (options.name.find('\\') != std::string::npos) {
+        throw UsageError("--name '" + options.name +
+                         "' must not contain '\\': the launcher's path functions take it for a "
+                         "separator and would not find the bundle");
+    }
     // The launcher puts the bundle's path into these lists, and expands its macros in it.
     if (options.name.find(':') != std::string::npos) {
         throw UsageError("--name '" + options.name +
@@ -264,19 +283,43 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         throw UsageError("--add-modules cannot be used with --link-runtime: a linked runtime "
                          "has all of the JDK's modules");
     }
-    if (!options.startupCache &&
-        (!options.trainingArguments.empty() || given["--training-timeout"])) {
-        throw UsageError(std::string(options.trainingArguments.empty() ? "--training-timeout"
-                                                                       : "--training-arg") +
+    for (const std::string& option : options.javaOptions) {
+        // The launcher passes each value on as one argument before the main class: anything
+        // else than an option is taken for the class to start.
+        if (option.empty() || option[0] != '-') {
+            throw UsageError("--java-option '" + option +
+                             "' is not a JVM option: each value is one option that begins with "
+                             "'-', such as -Xmx512m or -Dkey=value");
+        }
+    }
+    if (!options.startupCache && (!options.trainingArguments.empty() ||
+                                  given["--training-timeout"] || given["--training-duration"])) {
+        throw UsageError(std::string(!options.trainingArguments.empty() ? "--training-arg"
+                                     : given["--training-timeout"]      ? "--training-timeout"
+                                                                        : "--training-duration") +
                          " needs --startup-cache");
     }
-    if (given["--training-timeout"]) {
-        const bool digits = !trainingTimeout.empty() && trainingTimeout.size() <= 6 &&
-                            trainingTimeout.find_first_not_of("0123456789") == std::string::npos;
-        options.trainingTimeout = digits ? std::stoi(trainingTimeout) : 0;
-        if (options.trainingTimeout < 1 || options.trainingTimeout > 86400) {
-            throw UsageError("--training-timeout '" + trainingTimeout +
+    const auto seconds = [](const std::string& option, const std::string& value) {
+        const bool digits = !value.empty() && value.size() <= 6 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        const int number = digits ? std::stoi(value) : 0;
+        if (number < 1 || number > 86400) {
+            throw UsageError(option + " '" + value +
                              "' must be a number of seconds from 1 to 86400");
+        }
+        return number;
+    };
+    if (given["--training-timeout"]) {
+        options.trainingTimeout = seconds("--training-timeout", trainingTimeout);
+    }
+    if (given["--training-duration"]) {
+        options.trainingDuration = seconds("--training-duration", trainingDuration);
+        if (options.trainingDuration >= options.trainingTimeout) {
+            throw UsageError("--training-duration " + trainingDuration +
+                             " must be shorter than --training-timeout (" +
+                             std::to_string(options.trainingTimeout) +
+                             " s), after which the training run is killed: the runtime writes "
+                             "its cache after the run is ended");
         }
     }
     if (options.startupCache && options.linkRuntime) {
@@ -297,14 +340,15 @@ std::string bundleHelp() {
            [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.png|FILE.icns] [--splash FILE]
            [--info-plist FILE] [--document-type NAME:EXT[,EXT...][:ROLE]]...
            [--url-scheme SCHEME]... [--category UTI] [--copyright TEXT]
-           [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force]
-           [--startup-cache [--training-arg ARG]... [--training-timeout SECONDS]]
+           [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force] [--no-verify]
+           [--startup-cache [--training-arg ARG]... [--training-timeout SECONDS]
+                            [--training-duration SECONDS]]
 
 Assembles DIR/NAME.app: the launcher as Contents/MacOS/NAME, Contents/Info.plist,
 Contents/PkgInfo, the configuration Contents/app/NAME.cfg with the application's files beside
-it, and a Java runtime in Contents/runtime/Contents/Home. The bundle is built beside DIR/NAME.app
-and renamed into place at the end: an error or an interrupt leaves nothing behind. Progress
-goes to standard error, the bundle's path to standard output.
+it, and a Java runtime in Contents/runtime/Contents/Home. The bundle is built beside DIR/NAME.app,
+checked, and renamed into place at the end: an error or an interrupt leaves nothing behind.
+Progress goes to standard error, the bundle's path to standard output.
 
 Application:
   --name NAME            the application's name: NAME.app, Contents/MacOS/NAME, NAME.cfg
@@ -348,6 +392,14 @@ Bundle:
   --entitlements FILE    the launcher's and bundle's entitlements (default: what the JVM needs,
                          allow-jit and allow-unsigned-executable-memory)
   --force                replace an existing NAME.app
+  --no-verify            do not check that the bundle starts. By default, before the start-up
+                         cache and signing, the main class, jar or module must be there, no
+                         class file newer than the runtime, the runtime complete (classes that
+                         neither the application nor the runtime holds are warned about), and
+                         then one start of the bundle's launcher with the JVM's --dry-run must
+                         load the main class (skipped when the launcher or runtime is for
+                         another machine). A failure ends the run with status 1:
+                         "the bundle would not start: REASON"
 
 Info.plist:
   --info-plist FILE      a property list (XML or binary) whose top-level keys are merged into
@@ -370,9 +422,13 @@ Start-up cache:
                          SHA-256 of the runtime's release file and of every jar and class it
                          was made from. The application sees -Dostrel.training=true and may
                          exit early. A training run that fails, exits non-zero, times out or
-                         writes no cache fails the bundle, with its output
+                         writes no cache fails the bundle, with its output, and so does a cache
+                         that a start after a move of the bundle cannot use
   --training-arg ARG     one argument of the training run
   --training-timeout SECONDS  the training run is killed after this (default 120)
+  --training-duration SECONDS  end the training run with SIGTERM after this, as a user quits
+                         an application that never exits on its own (a desktop one); it counts
+                         when the runtime wrote the cache. Runtime release 25 and later
 
 Every option's value may also follow it as --option=value, and @FILE stands for the
 arguments that FILE holds (see 'ostrel help').

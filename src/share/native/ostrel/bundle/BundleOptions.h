@@ -1,6 +1,7 @@
 #ifndef OSTREL_BUNDLEOPTIONS_H
 #define OSTREL_BUNDLEOPTIONS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,23 +40,32 @@ struct BundleOptions {
     std::vector<std::string> urlSchemes;
     std::string category;
     std::string copyright;
+    /// The bundle is checked before it is renamed into place: without the JVM, then with one
+    /// start of its launcher with the JVM's --dry-run (--no-verify: not).
+    bool verify = true;
     /// A training run makes a start-up cache (startupCache), with these arguments and limit.
     bool startupCache = false;
     std::vector<std::string> trainingArguments;
     int trainingTimeout = 120; ///< seconds
+    int trainingDuration = 0;  ///< seconds after which the training run is ended; 0: never
     bool help = false;
 
     /// Parses the arguments after `ostrel bundle`. Throws UsageError, naming the option and
     /// the fix, for anything that cannot be built whatever the files hold: an unknown option, a
     /// missing value, an empty value of an option given once, no main or two that exclude each
-    /// other, a value with a line break, an identifier or version of the wrong form, a value of
-    /// the Info.plist keys of the wrong form (checkInfoPlistKeys). With --help
-    /// among the options (not as a value) only help is set.
+    /// other, a value with a line break, a JVM option that does not begin with '-', a name the
+    /// launcher cannot run under, an identifier or version of the wrong form, a value of the
+    /// Info.plist keys of the wrong form (checkInfoPlistKeys). With --help among the options
+    /// (not as a value) only help is set.
     static BundleOptions parse(const Arguments& args);
 };
 
 /// `ostrel bundle --help`.
 std::string bundleHelp();
+
+/// The longest --name: the hidden directory that the bundle is built in, .NAME.app.partial-
+/// and eight hexadecimal digits, must fit in a file name of 255 bytes.
+inline constexpr std::size_t longestName = 233;
 
 /// The identifier derived from a name: "app.ostrel." and the name with every character outside
 /// A-Za-z0-9.- replaced by '-'.

@@ -11,6 +11,7 @@
 
 #include "BundleLayout.h"
 #include "cache/CacheRecord.h"
+#include "checks/TrialStart.h"
 #include "cli/FileText.h"
 #include "cli/Process.h"
 #include "config/CfgText.h"
@@ -31,21 +32,6 @@ constexpr const char* defaultArchive = "lib/server/classes.jsa";
 void removeIfThere(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
-}
-
-/// The output of a run for a message: standard output, then standard error, each after the note
-/// of what was cut from it, without the last line break; "(no output)" when there is none.
-std::string outputOf(const ProcessResult& result) {
-    std::string output = result.outForMessage();
-    const std::string err = result.errForMessage();
-    if (!output.empty() && output.back() != '\n' && !err.empty()) {
-        output += '\n';
-    }
-    output += err;
-    while (!output.empty() && output.back() == '\n') {
-        output.pop_back();
-    }
-    return output.empty() ? "(no output)" : output;
 }
 
 fs::path damagedCopyOf(const fs::path& archive) {
@@ -140,6 +126,93 @@ void checkDamageIsIgnored(const fs::path& home, const std::string& base, const f
     }
 }
 
+/// What a start that could not use the cache says about it: the runtime's first error line
+/// that gives a reason (not the one that asks for more logging), else its first lines.
+std::string reasonOf(const ProcessResult& result) {
+    std::istringstream lines(result.out + "\n" + result.err);
+    std::string first;
+    std::string plain;
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.pop_back();
+        }
+        const std::string::size_type error = line.find("[error]");
+        if (error != std::string::npos) {
+            const std::string::size_type text = line.find("] ", error);
+            const std::string reason = text == std::string::npos ? line : line.substr(text + 2);
+            if (reason.find("Run with -Xlog") == std::string::npos &&
+                reason.find("Unable to map shared spaces") == std::string::npos) {
+                return reason;
+            }
+            first = first.empty() ? reason : first;
+        } else if (!line.empty() && line[0] != '[') {
+            plain += (plain.empty() ? "" : ": ") + line;
+        }
+    }
+    return !first.empty() ? first : !plain.empty() ? plain : result.status();
+}
+
+/// Starts the bundle with the JVM told to fail when it cannot use the cache, once where it was
+/// made and once after a move to another directory (a rename, as a user moves a bundle: the
+/// files keep their times), and checks that the main class came from the cache. Throws
+/// std::runtime_error with the reason, one line, when either start does not use it: such a
+/// cache makes every start slower than none.
+void proveUsable(const Plan& cache, const std::string& cacheOption, const fs::path& root,
+                 const std::string& name, const std::string& mainClass) {
+    const std::string required = cache.kind == Kind::AotCache ? "-XX:AOTMode=on" : "-Xshare:on";
+    const std::string source = cache.kind == Kind::AotCache ? "source: shared objects file"
+                                                            : "source: shared objects file (top)";
+    const fs::path moved = root.parent_path() / ("." + root.filename().string() + ".moved") /
+                           "elsewhere" / root.filename();
+    const auto start = [&](const fs::path& where, const std::string& place) {
+        const ProcessResult result =
+            checks::TrialStart(where.string(), name)
+                .javaOptions({cacheOption, required, "-Xlog:class+load=info", "--dry-run"})
+                .cwd("/")
+                .timeout(120)
+                .run();
+        std::string why;
+        if (!result.succeeded()) {
+            why = reasonOf(result);
+        } else if (!mainClass.empty() && result.out.find("[class,load] " + mainClass + " " +
+                                                         source) == std::string::npos) {
+            why = "its main class " + mainClass + " was not loaded from it";
+        }
+        if (!why.empty()) {
+            throw std::runtime_error("the start-up cache cannot be used " + place + ": " + why +
+                                     "; with it, every start would be slower than without "
+                                     "one: leave out --startup-cache");
+        }
+    };
+    start(root, "where it was made");
+    std::error_code error;
+    fs::create_directories(moved.parent_path(), error);
+    if (error || fs::exists(moved, error)) {
+        throw std::runtime_error("cannot move the bundle to " + moved.string() +
+                                 " to try its start-up cache there");
+    }
+    fs::rename(root, moved, error);
+    if (error) {
+        throw std::runtime_error("cannot move the bundle to " + moved.string() +
+                                 " to try its start-up cache there: " + error.message());
+    }
+    const auto back = [&] {
+        std::error_code ignored;
+        fs::rename(moved, root, ignored);
+        fs::remove_all(moved.parent_path().parent_path(), ignored);
+        if (ignored || !fs::exists(root)) {
+            throw std::runtime_error("cannot move the bundle back from " + moved.string());
+        }
+    };
+    try {
+        start(moved, "after the bundle is moved");
+    } catch (...) {
+        back();
+        throw;
+    }
+    back();
+}
+
 } // namespace
 
 Plan plan(int feature, const std::string& name) {
@@ -176,6 +249,12 @@ Plan plan(int feature, const std::string& name) {
                              " cannot make a start-up cache: that needs release 20 or later");
 }
 
+std::vector<std::string> fileNames(const Plan& cache) {
+    const std::string& file = cache.fileName;
+    return {file,          cacheRecord::recordFileName(file), file + ".config",
+            file + ".log", damagedCopyOf(file).string(),      crashReportOf(file).string()};
+}
+
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,
           std::ostream& err) {
     const std::string release = bundleRoot + "/" + runtimeHome + "/release";
@@ -200,8 +279,8 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     // Where the training run of a dynamic archive logs which base archive it uses.
     const fs::path log = app / (cache.fileName + ".log");
     // The bundle is new: a file of one of these names is the application's, not a cache.
-    for (const fs::path& taken : {cacheFile, recordFile, leftover, log, damagedCopyOf(cacheFile),
-                                  crashReportOf(cacheFile)}) {
+    for (const std::string& name : fileNames(cache)) {
+        const fs::path taken = app / name;
         std::error_code error;
         if (fs::exists(fs::symlink_status(taken, error))) {
             throw std::runtime_error("Contents/app/" + taken.filename().string() +
@@ -212,16 +291,17 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
 
     const std::string cfg = (app / (name + ".cfg")).string();
     const std::string original = fileText::read(cfg);
-    fileText::write(cfg, cfgText::insertJavaOptions(original, cache.trainingOptions));
-    Process trainingRun((root / BundleLayout::macosDir / name).string());
-    trainingRun.args(training.args).timeout(training.timeoutSeconds);
-    // The cache is for the starts of the bundle's users, not for the options of this shell.
-    for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
-        trainingRun.unsetEnv(variable);
-    }
-    err << "training the start-up cache: " << trainingRun.commandLine() << "\n";
+    const checks::TrialStart trainingRun = checks::TrialStart(root.string(), name)
+                                               .javaOptions(cache.trainingOptions)
+                                               .args(training.args)
+                                               .timeout(training.timeoutSeconds)
+                                               .terminateAfter(training.durationSeconds);
+    err << "training the start-up cache"
+        << (training.durationSeconds > 0
+                ? " (ended after " + std::to_string(training.durationSeconds) + " s)"
+                : std::string())
+        << ": " << trainingRun.commandLine() << "\n";
     const ProcessResult result = trainingRun.run();
-    fileText::write(cfg, original);
     removeIfThere(leftover);
     std::vector<std::string> options = cache.options;
     std::string base = defaultArchive;
@@ -238,26 +318,36 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
         }
     }
 
+    // Ended as asked, the run counts by the cache it wrote: the application's exit status on
+    // SIGTERM is its own.
+    const bool ended = result.terminated && !result.timedOut;
     std::error_code sizeError;
     const auto size = fs::file_size(cacheFile, sizeError);
-    if (!result.succeeded() || sizeError || size == 0) {
+    if ((!result.succeeded() && !ended) || sizeError || size == 0) {
         removeIfThere(cacheFile);
         // An application that runs until it is closed never ends its training run itself.
         const std::string what =
-            result.timedOut ? "failed: " + result.status() +
-                                  " (the application should exit when it sees "
-                                  "-Dostrel.training=true, or give a longer --training-timeout)"
-            : !result.succeeded() ? "failed: " + result.status()
-                                  : "wrote no cache (" + cacheFile.string() + ")";
-        throw std::runtime_error("the training run " + what + "; its output:\n" + outputOf(result));
+            !result.succeeded() && !ended
+                ? "failed: " + result.status() +
+                      (result.timedOut
+                           ? " (the application should exit when it sees "
+                             "-Dostrel.training=true; or give a longer --training-timeout, or end "
+                             "the run with --training-duration)"
+                           : "")
+            : ended ? "ended after " + std::to_string(training.durationSeconds) +
+                          " s, wrote no cache (" + cacheFile.string() + ")"
+                    : "wrote no cache (" + cacheFile.string() + ")";
+        throw std::runtime_error("the training run " + what + "; its output:\n" +
+                                 checks::outputOf(result));
     }
-    if (cache.kind == Kind::DynamicArchive) {
-        try {
+    try {
+        if (cache.kind == Kind::DynamicArchive) {
             checkDamageIsIgnored(home, base, cacheFile);
-        } catch (...) {
-            removeIfThere(cacheFile);
-            throw;
         }
+        proveUsable(cache, options.front(), root, name, training.mainClass);
+    } catch (...) {
+        removeIfThere(cacheFile);
+        throw;
     }
     fileText::write(cfg, cfgText::insertJavaOptions(original, options));
     cacheRecord::write(root.string(), name, cache.fileName);

@@ -40,9 +40,19 @@ struct Plan {
 /// releases before 20.
 Plan plan(int feature, const std::string& name);
 
+/// The files in Contents/app that making the cache of this plan writes, for good or for the
+/// time it takes: the cache, its record and what the runtime and the checks leave beside it.
+std::vector<std::string> fileNames(const Plan& cache);
+
 struct Training {
     std::vector<std::string> args; ///< the application's arguments in the training run
     int timeoutSeconds = 120;      ///< then the run is killed and counts as failed
+    /// Then the run is sent SIGTERM, as when a user quits, and counts by the cache it wrote
+    /// (0: it ends by itself).
+    int durationSeconds = 0;
+    /// The class whose loading from the cache shows that a start uses it; "" when not known
+    /// (the runtime's refusal of a cache it cannot use is the proof then).
+    std::string mainClass;
 };
 
 /// Makes the cache of the assembled bundle NAME.app at bundleRoot, as plan() gives it for the
@@ -53,9 +63,12 @@ struct Training {
 /// options that use the cache and the record of what the cache was made from (cacheRecord).
 /// A dynamic archive is kept only when the runtime starts normally with a copy of it cut
 /// short, with its header overwritten and without it: some releases crash or stop instead.
-/// Progress goes to err. Throws std::runtime_error, with the training run's output
-/// when the run fails, times out, exits non-zero or writes no cache; the configuration is then
-/// as it was, no cache is left, and the caller removes the bundle.
+/// Any cache is kept only when the runtime, told to fail without it, starts the bundle with it
+/// (the JVM's --dry-run) where it was made and after the bundle is moved to another directory:
+/// a cache the runtime cannot use makes every start slower than no cache. Progress goes to err.
+/// Throws std::runtime_error, with the training run's output when the run fails, times out,
+/// exits non-zero or writes no cache, in one line when the cache cannot be used; the
+/// configuration is then as it was, no cache is left, and the caller removes the bundle.
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,
           std::ostream& err);
 

@@ -421,15 +421,17 @@ std::vector<Problem> checkClasses(const ApplicationFiles& files) {
     return problems;
 }
 
-std::vector<Problem> checkRuntime(const std::string& runtimeHome) {
+std::vector<Problem> checkRuntime(const Application& app) {
+    const std::string& runtimeHome = app.runtimeHome;
     if (runtimeHome.empty()) {
         return {};
     }
+    const std::string shownHome = app.shown(runtimeHome);
     const std::string cfgPath = runtimeHome + "/lib/jvm.cfg";
     std::error_code error;
     if (!fs::is_regular_file(cfgPath, error)) {
         return {{Level::Error,
-                 "the runtime " + runtimeHome +
+                 "the runtime " + shownHome +
                      " has no lib/jvm.cfg: its launcher library stops with \"could not open "
                      "jvm.cfg\"",
                  std::nullopt, std::nullopt}};
@@ -467,7 +469,7 @@ std::vector<Problem> checkRuntime(const std::string& runtimeHome) {
         return {};
     }
     return {{Level::Error,
-             "the runtime " + runtimeHome + " has no JVM library (lib/" + vm +
+             "the runtime " + shownHome + " has no JVM library (lib/" + vm +
                  "/libjvm.so or libjvm.dylib): its launcher library stops with \"missing `" + vm +
                  "' JVM\"",
              std::nullopt, std::nullopt}};

@@ -82,8 +82,8 @@ struct ApplicationFiles {
 std::vector<Problem> checkClasses(const ApplicationFiles& files);
 
 /// The runtime's JVM library: the one lib/jvm.cfg names first (lib/NAME/libjvm.so or
-/// .dylib), without which its launcher library stops.
-std::vector<Problem> checkRuntime(const std::string& runtimeHome);
+/// .dylib), without which its launcher library stops. Nothing when its home is not known.
+std::vector<Problem> checkRuntime(const Application& app);
 
 /// Values of a configuration as it is written (macros not expanded) that the launcher takes
 /// otherwise than they look: a java-options value that holds several options, a macro spelt

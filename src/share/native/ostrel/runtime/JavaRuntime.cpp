@@ -222,21 +222,50 @@ std::vector<std::string> runtimeModules(const JavaRuntime& runtime) {
     return modules;
 }
 
-std::vector<std::string> classPathModules(const JavaRuntime& jdk,
-                                          const std::vector<std::string>& paths) {
+ModuleAnalysis classPathModules(const JavaRuntime& jdk, const std::vector<std::string>& paths) {
+    ModuleAnalysis analysis;
     if (paths.empty()) {
-        return {};
+        return analysis;
     }
-    Process jdeps = jdkTool(jdk, "jdeps");
-    jdeps.args({"--print-module-deps", "--ignore-missing-deps"});
-    if (jdk.feature >= 9) {
-        jdeps.arg("--multi-release").arg(std::to_string(jdk.feature));
+    const auto jdeps = [&jdk](const std::vector<std::string>& inputs) {
+        Process process = jdkTool(jdk, "jdeps");
+        process.args({"--print-module-deps", "--ignore-missing-deps"});
+        if (jdk.feature >= 9) {
+            process.arg("--multi-release").arg(std::to_string(jdk.feature));
+        }
+        for (const std::string& path : inputs) {
+            // Relative, a path that begins with '-' would be read as an option.
+            process.arg(path.compare(0, 1, "-") == 0 ? "./" + path : path);
+        }
+        return process;
+    };
+    const Process all = jdeps(paths);
+    const ProcessResult together = all.run();
+    if (together.succeeded()) {
+        analysis.modules = splitModules(wholeOutput(together, "jdeps"));
+        return analysis;
     }
+    if (paths.size() == 1) {
+        all.runChecked("jdeps");
+    }
+    std::set<std::string> modules;
     for (const std::string& path : paths) {
-        // Relative, a path that begins with '-' would be read as an option.
-        jdeps.arg(path.compare(0, 1, "-") == 0 ? "./" + path : path);
+        const ProcessResult alone = jdeps({path}).run();
+        if (alone.succeeded()) {
+            for (const std::string& module : splitModules(wholeOutput(alone, "jdeps"))) {
+                modules.insert(module);
+            }
+            continue;
+        }
+        std::string said = alone.err.empty() ? alone.out : alone.err;
+        said = said.substr(0, said.find('\n'));
+        analysis.failures.emplace_back(path, said.empty() ? alone.status() : said);
     }
-    return splitModules(wholeOutput(jdeps.runChecked(), "jdeps"));
+    if (analysis.failures.size() == paths.size()) {
+        all.runChecked("jdeps");
+    }
+    analysis.modules.assign(modules.begin(), modules.end());
+    return analysis;
 }
 
 std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution) {
@@ -280,13 +309,20 @@ std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
 
 std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
                                         const std::vector<std::string>& modules,
-                                        const std::string& output) {
+                                        const std::string& output, const std::string& modulePath) {
     std::string list;
     for (const std::string& module : modules) {
         list += (list.empty() ? "" : ",") + module;
     }
-    std::vector<std::string> arguments = {"--add-modules", list, "--strip-debug",
-                                          "--no-header-files", "--no-man-pages"};
+    std::vector<std::string> arguments;
+    if (!modulePath.empty()) {
+        // The JDK's own modules come from its jmods or its run-time image, as without one.
+        arguments = {"--module-path", modulePath};
+    }
+    for (const char* argument :
+         {"--add-modules", list.c_str(), "--strip-debug", "--no-header-files", "--no-man-pages"}) {
+        arguments.push_back(argument);
+    }
     // The runtime's own class-data archive: without it a reduced runtime starts slower than
     // the JDK it came from.
     if (jdk.feature >= 17) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tool {
@@ -46,10 +47,19 @@ JavaRuntime locateJdk(const std::string& runtimeOption);
 /// `java --list-modules` prints them. Throws std::runtime_error when neither tells.
 std::vector<std::string> runtimeModules(const JavaRuntime& runtime);
 
+/// What jdeps found out about the modules that jars and class directories need.
+struct ModuleAnalysis {
+    std::vector<std::string> modules;
+    /// The paths that jdeps could not analyse even alone, each with the first line it wrote.
+    std::vector<std::pair<std::string, std::string>> failures;
+};
+
 /// The modules that JDK modules-to-link must include for jars and class directories, as jdeps
-/// --print-module-deps finds them; none for no paths. Throws std::runtime_error when jdeps fails.
-std::vector<std::string> classPathModules(const JavaRuntime& jdk,
-                                          const std::vector<std::string>& paths);
+/// --print-module-deps finds them (multi-release jars at the JDK's release); none for no paths.
+/// When jdeps fails for all of them together, each is analysed alone, so that one it cannot
+/// read takes no other's modules away: those are the failures. Throws std::runtime_error when
+/// it fails for every path.
+ModuleAnalysis classPathModules(const JavaRuntime& jdk, const std::vector<std::string>& paths);
 
 /// The runtime's modules that a modular application needs: what mainModule requires, directly
 /// or through other modules of modulePath (':'-joined), as the JDK's module system resolves it.
@@ -62,10 +72,12 @@ std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
 /// (those read from a file: location) reaching by requires from their roots.
 std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution);
 
-/// The jlink command line's options for a reduced runtime of these modules at output.
+/// The jlink command line's options for a reduced runtime of these modules at output, the
+/// application's own modules among them found on modulePath (':'-joined; "" for none).
 std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
                                         const std::vector<std::string>& modules,
-                                        const std::string& output);
+                                        const std::string& output,
+                                        const std::string& modulePath = std::string());
 
 } // namespace tool
 

@@ -50,6 +50,7 @@ public:
     void SetUp() override {
         writeScript(launcher(), "echo launcher\n");
         writeFile(runtime() + "/lib/libjli.so", "jli");
+        writeFile(runtime() + "/lib/jvm.cfg", "-server KNOWN\n");
         writeFile(runtime() + "/lib/server/libjvm.so", "jvm");
         writeFile(runtime() + "/release",
                   "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\n"
@@ -60,6 +61,12 @@ public:
     }
 
     std::string launcher() const { return tmp / "ostrel-launcher"; }
+    /// The progress line of the verification that the stand-in launcher, a script, cannot
+    /// take part in.
+    static std::string notStarted() {
+        return "not starting the bundle to check it: its launcher is neither an ELF nor a "
+               "Mach-O file\n";
+    }
     std::string runtime() const { return tmp / "jre"; }
     std::string bundle() const { return tmp / "out/Hello.app"; }
     std::string home() const { return bundle() + "/Contents/runtime/Contents/Home"; }

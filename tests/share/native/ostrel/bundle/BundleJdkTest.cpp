@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,15 @@ std::string sharedRuntime(const Jdk& jdk) {
     fs::rename(partial, cache, error);
     fs::remove_all(partial, error); // another test's rename came first
     return cache;
+}
+
+Strings entriesOf(const std::string& dir) {
+    Strings names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class BundleJdk : public ::testing::TestWithParam<int> {
@@ -172,7 +182,17 @@ TEST_P(BundleJdk, SampleApplicationWithAReducedRuntimeRunsAnywhere) {
         << defaults.out;
 }
 
-TEST_P(BundleJdk, ModularApplicationOnTwoModulePathEntries) {
+/// The MODULES line of a runtime's release file.
+std::string modulesOf(const std::string& home) {
+    for (const std::string& line : lines(readFile(home + "/release"))) {
+        if (line.compare(0, 8, "MODULES=") == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+TEST_P(BundleJdk, ModularApplicationIsLinkedIntoTheRuntime) {
     // app reads a module that requires java.sql without using it: the runtime must have it, or
     // the module graph does not resolve.
     compile("modules",
@@ -186,27 +206,56 @@ TEST_P(BundleJdk, ModularApplicationOnTwoModulePathEntries) {
                                   " public static String greeting() { return \"modular\"; } }"}},
             {"--module-source-path", tmp / "src"});
     makeDirs(tmp / "mods");
-    run("jar", {"--create", "--file", tmp / "app.jar", "-C", tmp / "modules/app", "."});
+    run("jar", {"--create", "--file", tmp / "app.jar", "--main-class", "app.Main", "-C",
+                tmp / "modules/app", "."});
     run("jar", {"--create", "--file", tmp / "mods/lib.jar", "-C", tmp / "modules/lib", "."});
-    const std::string app =
-        bundle({"--runtime", jdk.home, "--module-path", tmp / "app.jar", "--module-path",
-                tmp / "mods", "--main-module", "app/app.Main"});
+    const std::string app = bundle({"--runtime", jdk.home, "--module-path", tmp / "app.jar",
+                                    "--module-path", tmp / "mods", "--main-module", "app"});
     ASSERT_FALSE(app.empty());
-    EXPECT_NE(std::string::npos, readFile(app + "/Contents/app/Hello.cfg")
-                                     .find("\napp.modulepath=$APPDIR/app.jar:$APPDIR/mods\n"));
-    // The JDK's modules that the two need, and not the application's own.
-    std::string modules;
-    const std::string release = app + "/Contents/runtime/Contents/Home/release";
-    for (const std::string& line : lines(readFile(release))) {
-        if (line.compare(0, 8, "MODULES=") == 0) {
-            modules = line;
-        }
-    }
-    EXPECT_EQ("MODULES=\"java.base java.logging java.transaction.xa java.xml java.sql\"", modules);
+    // Both modules are in the runtime's image, and the start names the class that app's
+    // module-info.class names: no module path, nothing of the modules in Contents/app.
+    EXPECT_EQ("[Application]\napp.version=1.0\napp.mainmodule=app/app.Main\n",
+              readFile(app + "/Contents/app/Hello.cfg"));
+    EXPECT_EQ((Strings{"Hello.cfg"}), entriesOf(app + "/Contents/app"));
+    EXPECT_EQ("MODULES=\"java.base java.logging java.transaction.xa java.xml java.sql lib app\"",
+              modulesOf(app + "/Contents/runtime/Contents/Home"));
 
-    const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {"x", "y"});
+    makeDirs(tmp / "moved");
+    fs::rename(app, tmp / "moved/Hello.app");
+    const ProcessResult result = launch(tmp / "moved/Hello.app/Contents/MacOS/Hello", {"x", "y"});
     ASSERT_EQ(0, result.exitStatus) << describe(result);
     EXPECT_EQ("modular x,y\n", result.out);
+}
+
+TEST_P(BundleJdk, AutomaticModulesAndWhatNeedsThemStayOnTheModulePath) {
+    compile("text", {{"textutil/Text.java", "package textutil; public class Text {"
+                                            " public static String up(String s) {"
+                                            " return s.toUpperCase(); } }"}});
+    run("jar", {"--create", "--file", tmp / "textutil-1.2.jar", "-C", tmp / "text", "."});
+    compile("modules",
+            {{"app/module-info.java", "module app { requires lib; requires textutil; }"},
+             {"app/app/Main.java", "package app; public class Main {"
+                                   " public static void main(String[] a) {"
+                                   " System.out.println(textutil.Text.up(lib.Lib.word())); } }"},
+             {"lib/module-info.java", "module lib { exports lib; }"},
+             {"lib/lib/Lib.java", "package lib; public class Lib {"
+                                  " public static String word() { return \"linked\"; } }"}},
+            {"--module-source-path", tmp / "src", "--module-path", tmp / "textutil-1.2.jar"});
+    makeDirs(tmp / "mods");
+    run("jar", {"--create", "--file", tmp / "mods/app.jar", "-C", tmp / "modules/app", "."});
+    run("jar", {"--create", "--file", tmp / "mods/lib.jar", "-C", tmp / "modules/lib", "."});
+    const std::string app =
+        bundle({"--runtime", jdk.home, "--module-path", tmp / "mods", "--module-path",
+                tmp / "textutil-1.2.jar", "--main-module", "app/app.Main"});
+    ASSERT_FALSE(app.empty());
+    EXPECT_NE(std::string::npos,
+              readFile(app + "/Contents/app/Hello.cfg")
+                  .find("\napp.modulepath=$APPDIR/mods:$APPDIR/textutil-1.2.jar\n"));
+    EXPECT_EQ((Strings{"app.jar"}), entriesOf(app + "/Contents/app/mods")) << "lib is linked";
+    EXPECT_EQ("MODULES=\"java.base lib\"", modulesOf(app + "/Contents/runtime/Contents/Home"));
+    const ProcessResult result = launch(app + "/Contents/MacOS/Hello", {});
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("LINKED\n", result.out);
 }
 
 TEST_P(BundleJdk, MainJarWhoseManifestNamesTheMainClassAndItsClassPath) {

@@ -17,6 +17,8 @@
 #include "BundleFixture.h"
 #include "CfgFile.h"
 #include "ChildProcess.h"
+#include "ClassBytes.h"
+#include "JarWriter.h"
 #include "Plistlib.h"
 #include "TestSupport.h"
 #include "Tool.h"
@@ -66,19 +68,14 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
     writeFile(tmp / "splash.png", "png");
     writeFile(tmp / "Hello.icns", "icns");
     const Strings options =
-        with(without(complete(), "--main-class"), {"--input",       tmp / "extra.jar",
-                                                   "--input",       tmp / "lib/",
-                                                   "--module-path", tmp / "m1.jar",
-                                                   "--module-path", tmp / "mods",
-                                                   "--main-module", "app/com.example.Main",
-                                                   "--splash",      tmp / "splash.png",
-                                                   "--icon",        tmp / "Hello.icns",
-                                                   "--version",     "2.10.3",
-                                                   "--identifier",  "com.example.hello",
-                                                   "--java-option", "-Xmx64m",
-                                                   "--java-option", "-Dk=a b=c",
-                                                   "--arg",         "",
-                                                   "--arg",         "two words"});
+        with(without(complete(), "--main-class"),
+             {"--input", tmp / "extra.jar", "--input", tmp / "lib/", "--module-path",
+              tmp / "m1.jar", "--module-path", tmp / "mods", "--main-module",
+              "app/com.example.Main", "--splash", tmp / "splash.png", "--icon", tmp / "Hello.icns",
+              "--version", "2.10.3", "--identifier", "com.example.hello", "--java-option",
+              "-Xmx64m", "--java-option", "-Dk=a b=c", "--arg", "", "--arg", "two words",
+              // Its modules are no jars: not started.
+              "--no-verify"});
     const Outcome outcome = run(options);
 
     ASSERT_EQ(0, outcome.status) << outcome.err;
@@ -168,8 +165,10 @@ TEST_F(Bundle, EscapesTheNameInInfoPlistAndDerivesTheIdentifierFromIt) {
 TEST_F(Bundle, MainJarHasItsOtherInputsBesideItAndNotOnTheClassPath) {
     writeFile(tmp / "main.jar", "main");
     writeFile(tmp / "dep.jar", "dep");
-    const Outcome outcome = run(with(without(complete(), "--main-class"),
-                                     {"--main-jar", tmp / "main.jar", "--input", tmp / "dep.jar"}));
+    // The main jar is no jar: the bundle would not start, and is not checked.
+    const Outcome outcome =
+        run(with(without(complete(), "--main-class"),
+                 {"--main-jar", tmp / "main.jar", "--input", tmp / "dep.jar", "--no-verify"}));
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ("[Application]\n"
               "app.version=1.0\n"
@@ -189,6 +188,8 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
 
     // A macOS runtime is linked whole, so that its library finds the JDK however it looks.
     writeFile(tmp / "Some.jdk/Contents/Home/lib/libjli.dylib", "jli");
+    writeFile(tmp / "Some.jdk/Contents/Home/lib/jvm.cfg", "-server KNOWN\n");
+    writeFile(tmp / "Some.jdk/Contents/Home/lib/server/libjvm.dylib", "jvm");
     const Outcome mac = run(
         with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
     ASSERT_EQ(0, mac.status) << mac.err;
@@ -196,7 +197,7 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
     EXPECT_EQ("runtime: release unknown at " + macHome +
                   " (--runtime)\n"
                   "copying the launcher and 1 application file\nlinking the runtime " +
-                  macHome + "\n",
+                  macHome + "\n" + notStarted(),
               mac.err);
     ASSERT_TRUE(fs::is_symlink(home()));
     EXPECT_EQ(fs::canonical(tmp / "Some.jdk/Contents/Home"), fs::read_symlink(home()));
@@ -222,12 +223,14 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
     writeFile(runtime() + "/bin/.keep", "");
     writeScript(runtime() + "/bin/jdeps",
                 "echo \"$@\" >>\"$(dirname \"$0\")/../jdeps.calls\"; echo java.base,java.sql\n");
-    writeScript(runtime() + "/bin/jlink",
-                "echo \"$@\" >\"$(dirname \"$0\")/../jlink.call\"\n"
-                "while [ \"$1\" != --output ]; do shift; done\n"
-                "mkdir -p \"$2/lib\" && echo jli >\"$2/lib/libjli.so\" &&\n"
-                "echo 'JAVA_VERSION=\"17.0.9\"' >\"$2/release\"\n");
-    writeFile(tmp / "lib/a.jar", "a");
+    writeScript(
+        runtime() + "/bin/jlink",
+        "echo \"$@\" >\"$(dirname \"$0\")/../jlink.call\"\n"
+        "while [ \"$1\" != --output ]; do shift; done\n"
+        "mkdir -p \"$2/lib/server\" && echo jli >\"$2/lib/libjli.so\" &&\n"
+        "echo -server KNOWN >\"$2/lib/jvm.cfg\" && echo jvm >\"$2/lib/server/libjvm.so\" &&\n"
+        "echo 'JAVA_VERSION=\"17.0.9\"' >\"$2/release\"\n");
+    testing_support::writeJar(tmp / "lib/a.jar", {{"a/A.class", testing_support::classBytes(61)}});
     const Outcome outcome =
         run(with(complete(), {"--input", tmp / "lib", "--add-modules", "jdk.localedata,java.sql",
                               "--add-modules", "jdk.crypto.ec"}));
@@ -235,9 +238,11 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(runtimeLine() +
                   "copying the launcher and 2 application files\n"
-                  "finding the modules the application uses with jdeps\n"
+                  "finding the modules the application uses with jdeps: 1 jar and 1 class "
+                  "directory\n"
                   "linking a runtime of java.base,java.sql,jdk.crypto.ec,jdk.localedata with "
-                  "jlink\n",
+                  "jlink\n" +
+                  notStarted(),
               outcome.err);
     EXPECT_EQ("--print-module-deps --ignore-missing-deps --multi-release 17 " + (tmp / "classes") +
                   " " + (tmp / "lib/a.jar") + "\n",
@@ -263,7 +268,8 @@ TEST_F(Bundle, AFailedStepLeavesNothingBehind) {
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("", outcome.out);
     EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\n"
-                              "finding the modules the application uses with jdeps\n"
+                              "finding the modules the application uses with jdeps: 1 class "
+                              "directory\n"
                               "linking a runtime of java.base with jlink\n"
                               "ostrel bundle: jlink failed (exit status 1):\nError: no room\n",
               outcome.err);

@@ -244,7 +244,9 @@ TEST_F(AppChecks, ClassFilesNewerThanTheRuntimeAreNamedWithTheReleaseTheyNeed) {
 
 TEST_F(AppChecks, TheRuntimeNeedsTheJvmLibraryThatItsJvmCfgNames) {
     const std::string home = tmp / "jre";
-    const auto problems = [&] { return describe(tool::checks::checkRuntime(home)); };
+    Application a;
+    a.runtimeHome = home;
+    const auto problems = [&] { return describe(tool::checks::checkRuntime(a)); };
     makeDirs(home + "/lib");
     EXPECT_EQ((Strings{"error -: the runtime " + home +
                        " has no lib/jvm.cfg: its launcher library stops with \"could not open "
@@ -260,7 +262,7 @@ TEST_F(AppChecks, TheRuntimeNeedsTheJvmLibraryThatItsJvmCfgNames) {
     writeFile(home + "/lib/jvm.cfg", "-client ALIASED_TO -minimal\n-server KNOWN\n");
     EXPECT_EQ(1u, problems().size());
     EXPECT_NE(std::string::npos, problems()[0].find("(lib/minimal/libjvm.so or libjvm.dylib)"));
-    EXPECT_EQ(Strings{}, describe(tool::checks::checkRuntime("")));
+    EXPECT_EQ(Strings{}, describe(tool::checks::checkRuntime(Application())));
 }
 
 TEST_F(AppChecks, ValuesThatTheLauncherTakesOtherwiseThanTheyLook) {

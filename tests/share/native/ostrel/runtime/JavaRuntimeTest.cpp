@@ -107,8 +107,9 @@ TEST(JavaRuntimeTest, JdepsTakesEveryPathForAPathEvenWhenItBeginsWithADash) {
     jdk.home = tmp.path();
     writeFile(jdk.tool("jdeps"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.args\"\necho java.sql\n");
     ::chmod(jdk.tool("jdeps").c_str(), 0755);
-    EXPECT_EQ(std::vector<std::string>{"java.sql"},
-              tool::classPathModules(jdk, {"--class-path", "db.jar", "-x/a.jar", tmp / "c.jar"}));
+    EXPECT_EQ(
+        std::vector<std::string>{"java.sql"},
+        tool::classPathModules(jdk, {"--class-path", "db.jar", "-x/a.jar", tmp / "c.jar"}).modules);
     EXPECT_EQ("--print-module-deps\n--ignore-missing-deps\n./--class-path\ndb.jar\n./-x/a.jar\n" +
                   (tmp / "c.jar") + "\n",
               readFile(jdk.tool("jdeps") + ".args"));
