@@ -136,12 +136,14 @@ std::string reasonOf(const ProcessResult& result) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
             line.pop_back();
         }
-        const std::string::size_type error = line.find("[error]");
+        // "[0.048s][error  ][aot] ...": the level is padded.
+        const std::string::size_type error = line.find("[error");
         if (error != std::string::npos) {
             const std::string::size_type text = line.find("] ", error);
             const std::string reason = text == std::string::npos ? line : line.substr(text + 2);
             if (reason.find("Run with -Xlog") == std::string::npos &&
-                reason.find("Unable to map shared spaces") == std::string::npos) {
+                reason.find("Unable to map shared spaces") == std::string::npos &&
+                reason != "unrecoverable error") {
                 return reason;
             }
             first = first.empty() ? reason : first;

@@ -571,11 +571,6 @@ std::vector<std::string> analysedFiles(const ApplicationFiles& files) {
             paths.push_back(container.path);
         }
     }
-    for (const ModuleFile& module : files.modules) {
-        if (seen.insert(module.files.path).second) {
-            paths.push_back(module.files.path);
-        }
-    }
     return paths;
 }
 

@@ -94,7 +94,8 @@ std::vector<Problem> checkValues(const CfgFile& loaded);
 /// ModuleMainClass, the main class, the main jar's Main-Class; "" when none is known.
 std::string mainClassOf(const ApplicationFiles& files);
 
-/// The jars and class directories of the application, each once, for jdeps.
+/// The jars and class directories of the application's class path that can be read, each
+/// once, for jdeps.
 std::vector<std::string> analysedFiles(const ApplicationFiles& files);
 
 } // namespace tool::checks

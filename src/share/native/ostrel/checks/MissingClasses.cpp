@@ -64,7 +64,7 @@ bool canLookForMissingClasses(const JavaRuntime& jdk, const ApplicationFiles& fi
     std::error_code error;
     return !jdk.home.empty() && jdk.hasTool("jdeps") && !files.app.runtimeHome.empty() &&
            fs::is_regular_file(files.app.runtimeHome + "/lib/modules", error) &&
-           !analysedFiles(files).empty();
+           (!analysedFiles(files).empty() || !files.modules.empty());
 }
 
 std::vector<Problem> checkMissingClasses(const JavaRuntime& jdk, const ApplicationFiles& files) {
@@ -81,6 +81,15 @@ std::vector<Problem> checkMissingClasses(const JavaRuntime& jdk, const Applicati
     }
     if (files.app.runtimeRelease >= 9) {
         jdeps.arg("--multi-release").arg(std::to_string(files.app.runtimeRelease));
+    }
+    if (!files.modules.empty()) {
+        // Modules are resolved on their path, which their requires need: given as inputs, an
+        // explicit module would not find an automatic one it reads.
+        std::string modulePath;
+        for (const PathEntry& entry : files.app.modulePath) {
+            modulePath += (modulePath.empty() ? "" : ":") + entry.path;
+        }
+        jdeps.arg("--module-path").arg(modulePath).arg("--add-modules").arg("ALL-MODULE-PATH");
     }
     for (const std::string& path : analysedFiles(files)) {
         jdeps.arg(path.compare(0, 1, "-") == 0 ? "./" + path : path);

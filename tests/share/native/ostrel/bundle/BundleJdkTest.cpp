@@ -300,6 +300,223 @@ TEST_P(BundleJdk, DirectoryOfJarsPutsEachJarOnTheClassPath) {
     EXPECT_EQ("two jars\n", result.out);
 }
 
+TEST_P(BundleJdk, EveryJarBelowADirectoryInputIsAnalysed) {
+    // As in a tree of an installed application: the jar on the class path loads the others
+    // from lib/, and the one in lib/log needs java.logging.
+    compile("main", {{"Main.java",
+                      "import java.net.*; import java.nio.file.*;\n"
+                      "public class Main { public static void main(String[] a) throws Exception {"
+                      " Path self = Paths.get(Main.class.getProtectionDomain().getCodeSource()"
+                      ".getLocation().toURI());"
+                      " URL lib = self.resolveSibling(\"lib/log/log.jar\").toUri().toURL();"
+                      " Class<?> log = new URLClassLoader(new URL[] {lib}).loadClass(\"Log\");"
+                      " System.out.println(log.getMethod(\"name\").invoke(null)); } }"}});
+    compile("log", {{"Log.java", "public class Log { public static String name() {"
+                                 " return java.util.logging.Logger.getLogger(\"app\").getName();"
+                                 " } }"}});
+    makeDirs(tmp / "tree/lib/log");
+    run("jar", {"--create", "--file", tmp / "tree/main.jar", "-C", tmp / "main", "."});
+    run("jar", {"--create", "--file", tmp / "tree/lib/log/log.jar", "-C", tmp / "log", "."});
+    Strings argv = {OSTREL_TOOL, "bundle", "--name",  "Hello",      "--dest",       tmp / "out",
+                    "--runtime", jdk.home, "--input", tmp / "tree", "--main-class", "Main"};
+    const ProcessResult made = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
+    ASSERT_EQ(0, made.exitStatus) << describe(made);
+    EXPECT_NE(std::string::npos,
+              made.err.find("\nfinding the modules the application uses with jdeps: 2 jars\n"))
+        << made.err;
+    EXPECT_EQ("MODULES=\"java.base java.logging\"",
+              modulesOf(tmp / "out/Hello.app/Contents/runtime/Contents/Home"));
+    const ProcessResult result = launch(tmp / "out/Hello.app/Contents/MacOS/Hello", {});
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("app\n", result.out);
+}
+
+namespace {
+
+/// One application with one mistake that `ostrel bundle` must find before the bundle is done.
+struct Mistake {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sources; ///< compiled into tmp/classes
+    /// The jar made of the classes, as jar's options after --file app.jar; the classes of
+    /// package com.example.lib are left out of it.
+    Strings jar;
+    Strings options; ///< after --input app.jar (or --module-path app.jar with a module)
+    int status;
+    std::string line;        ///< what follows "ostrel bundle: "
+    std::string jvmSays;     ///< in the output after that line; "" for none
+    bool needsJdeps = false; ///< with the JDK as --runtime: the shared runtime has no jdeps
+};
+
+const char* const mainSource = "package com.example.app; public class Main {"
+                               " public static void main(String[] a) {"
+                               " System.out.println(com.example.lib.Dep.text()); } }";
+const char* const depSource = "package com.example.lib; public class Dep {"
+                              " public static String text() { return \"dep\"; } }";
+
+} // namespace
+
+// Each mistake found by a hostile run of the tool, as a small application: the bundle is not
+// made, the line says why, and the destination, with a bundle of that name in it, is as it
+// was.
+TEST_P(BundleJdk, MistakesThatWouldNotStartAreRefusedWithOneLine) {
+    const std::vector<std::pair<std::string, std::string>> app = {
+        {"com/example/app/Main.java", mainSource}, {"com/example/lib/Dep.java", depSource}};
+    const Strings allClasses = {"-C", tmp / "classes", "."};
+    const Mistake mistakes[] = {
+        {"a main class one letter off",
+         app,
+         allClasses,
+         {"--main-class", "com.example.app.Mian"},
+         1,
+         "the bundle would not start: main class \"com.example.app.Mian\" is not on the class "
+         "path; did you mean com.example.app.Main?",
+         ""},
+        {"a library jar left out: code that may never run",
+         app,
+         {"-C", tmp / "classes", "com/example/app"},
+         {"--main-class", "com.example.app.Main"},
+         0,
+         "",
+         "",
+         true},
+        {"a superclass of the main class left out",
+         {{"com/example/app/Main.java",
+           "package com.example.app; public class Main extends com.example.lib.Base {"
+           " public static void main(String[] a) {} }"},
+          {"com/example/lib/Base.java", "package com.example.lib; public class Base {}"}},
+         {"-C", tmp / "classes", "com/example/app"},
+         {"--main-class", "com.example.app.Main"},
+         1,
+         "the bundle would not start: its start with the JVM's --dry-run failed (exit status "
+         "1); the JVM's output:",
+         "java.lang.NoClassDefFoundError: com/example/lib/Base"},
+        {"two JVM options in one value",
+         app,
+         allClasses,
+         {"--main-class", "com.example.app.Main", "--java-option", "-Xmx512m -Dfoo=bar"},
+         1,
+         "the bundle would not start: its start with the JVM's --dry-run failed (exit status "
+         "1); the JVM's output:",
+         "Invalid maximum heap size: -Xmx512m -Dfoo=bar"},
+        {"a main jar whose manifest names no main class",
+         app,
+         allClasses,
+         {"--main-jar", "JAR"},
+         1,
+         "the bundle would not start: main jar \"Contents/app/app.jar\" names no Main-Class in "
+         "its manifest: the JVM stops with \"no main manifest attribute\"",
+         ""},
+        {"a main module's class one letter off",
+         {{"module-info.java", "module app { }"},
+          {"app/Main.java", "package app; public class Main {"
+                            " public static void main(String[] a) {} }"}},
+         allClasses,
+         {"--main-module", "app/app.Mian"},
+         1,
+         "the bundle would not start: main class \"app.Mian\" is not in module app; did you "
+         "mean app.Main?",
+         ""},
+        {"a module that the runtime lacks",
+         {{"module-info.java", "module app { requires java.sql; }"},
+          {"app/Main.java", "package app; public class Main {"
+                            " public static void main(String[] a) {} }"}},
+         allClasses,
+         {"--main-module", "app/app.Main"},
+         1,
+         "the bundle would not start: its start with the JVM's --dry-run failed (exit status "
+         "1); the JVM's output:",
+         "java.lang.module.FindException: Module java.sql not found, required by app"},
+    };
+    const std::string runtime = sharedRuntime(jdk);
+    ASSERT_FALSE(runtime.empty());
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(m.what);
+        fs::remove_all(tmp / "classes");
+        fs::remove_all(tmp / "src");
+        fs::remove_all(tmp / "out");
+        compile("classes", m.sources);
+        Strings jar = {"--create", "--file", tmp / "app.jar"};
+        jar.insert(jar.end(), m.jar.begin(), m.jar.end());
+        fs::remove(tmp / "app.jar");
+        run("jar", jar);
+        // An existing bundle of the name, which a refused run must leave as it was.
+        writeFile(tmp / "out/Hello.app/Contents/app/old", "old");
+        const bool modular = m.sources.front().first == "module-info.java";
+        Strings argv = {OSTREL_TOOL, "bundle",    "--name",
+                        "Hello",     "--dest",    tmp / "out",
+                        "--force",   "--runtime", m.needsJdeps ? jdk.home : runtime};
+        if (m.options.front() != "--main-jar") {
+            argv.insert(argv.end(), {modular ? "--module-path" : "--input", tmp / "app.jar"});
+        }
+        for (const std::string& option : m.options) {
+            argv.push_back(option == "JAR" ? tmp / "app.jar" : option);
+        }
+        const ProcessResult result = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
+        EXPECT_EQ(m.status, result.exitStatus) << describe(result);
+        Strings said;
+        for (const std::string& line : lines(result.err)) {
+            if (line.compare(0, 15, "ostrel bundle: ") == 0) {
+                said.push_back(line.substr(15));
+            }
+        }
+        if (m.status == 0) {
+            EXPECT_EQ(Strings{}, said);
+            EXPECT_NE(std::string::npos,
+                      result.err.find("\nwarning: the application refers to classes that "
+                                      "neither its files nor the runtime hold, in package "
+                                      "com.example.lib (from app.jar): code that uses them "
+                                      "fails with NoClassDefFoundError when it runs\n"))
+                << result.err;
+            EXPECT_FALSE(fs::exists(tmp / "out/Hello.app/Contents/app/old"));
+            continue;
+        }
+        EXPECT_EQ(Strings{m.line}, said) << result.err;
+        const std::string::size_type at = result.err.find("ostrel bundle: ");
+        if (!m.jvmSays.empty()) {
+            EXPECT_NE(std::string::npos, result.err.find(m.jvmSays, at)) << result.err;
+        } else {
+            EXPECT_EQ(result.err.size(), result.err.find('\n', at) + 1) << result.err;
+        }
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ((Strings{"Hello.app"}), entriesOf(tmp / "out"));
+        EXPECT_EQ((Strings{"old"}), entriesOf(tmp / "out/Hello.app/Contents/app"));
+    }
+}
+
+TEST_P(BundleJdk, ClassesNewerThanTheRuntimeAreRefusedWithTheReleaseTheyNeed) {
+    std::string newer;
+    for (int release = jdk.feature + 1; release < 100 && newer.empty(); ++release) {
+        newer = testing_support::findJdk(release);
+    }
+    if (newer.empty()) {
+        GTEST_SKIP() << "no JDK newer than " << jdk.home << " beside it";
+    }
+    const Jdk compiler{newer, testing_support::jdkFeatureRelease(newer)};
+    writeFile(tmp / "src/Main.java",
+              "public class Main { public static void main(String[] a) {} }");
+    ASSERT_EQ(0, jvmProcess(ChildProcess(newer + "/bin/javac")
+                                .args({"javac", "-d", tmp / "classes", tmp / "src/Main.java"}))
+                     .run()
+                     .exitStatus);
+    run("jar", {"--create", "--file", tmp / "app.jar", "-C", tmp / "classes", "."});
+    const std::string runtime = sharedRuntime(jdk);
+    ASSERT_FALSE(runtime.empty());
+    Strings argv = {OSTREL_TOOL, "bundle", "--name",  "Hello",         "--dest",       tmp / "out",
+                    "--runtime", runtime,  "--input", tmp / "app.jar", "--main-class", "Main"};
+    const ProcessResult result = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
+    EXPECT_EQ(1, result.exitStatus) << describe(result);
+    const std::string release = std::to_string(compiler.feature);
+    const std::string own = std::to_string(jdk.feature);
+    EXPECT_EQ("ostrel bundle: the bundle would not start: Contents/app/app.jar holds classes for "
+              "release " +
+                  release + " (class file version " + std::to_string(compiler.feature + 44) +
+                  ", Main among them), and the runtime is release " + own +
+                  ": compile them for release " + own + " (javac --release " + own +
+                  ") or take a runtime of release " + release + " or later",
+              lines(result.err).back());
+    EXPECT_TRUE(fs::is_empty(tmp / "out"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Jdks, BundleJdk, ::testing::Values(0, 25),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("DefaultJdk")

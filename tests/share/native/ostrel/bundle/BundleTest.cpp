@@ -674,6 +674,94 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          },
          fixed("--startup-cache: a runtime of unknown release cannot make a start-up cache: "
                "that needs release 20 or later")},
+        {"a name with a backslash",
+         [](const Bundle& t) { return withValue(t.complete(), "--name", "a\\b"); },
+         fixed("--name 'a\\b' must not contain '\\': the launcher's path functions take it for "
+               "a separator and would not find the bundle")},
+        {"a name longer than a file name can hold with the build directory's additions",
+         [](const Bundle& t) {
+             return withValue(t.complete(), "--name", std::string(tool::longestName + 1, 'a'));
+         },
+         fixed("--name is 234 bytes long: at most 233, so that the directory the bundle is "
+               "built in, .NAME.app.partial-XXXXXXXX, fits in a file name of 255 bytes")},
+        {"an empty JVM option, as from an unset shell variable",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", ""});
+         },
+         fixed("--java-option '' is not a JVM option: each value is one option that begins with "
+               "'-', such as -Xmx512m or -Dkey=value")},
+        {"a JVM option with a space before it",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", " -Xmx64m "});
+         },
+         fixed("--java-option ' -Xmx64m ' is not a JVM option: each value is one option that "
+               "begins with '-', such as -Xmx512m or -Dkey=value")},
+        {"a comment for a JVM option",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", "#comment"});
+         },
+         fixed("--java-option '#comment' is not a JVM option: each value is one option that "
+               "begins with '-', such as -Xmx512m or -Dkey=value")},
+        {"a section header for a JVM option",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", "[Application]"});
+         },
+         fixed("--java-option '[Application]' is not a JVM option: each value is one option "
+               "that begins with '-', such as -Xmx512m or -Dkey=value")},
+        {"an '=' for a JVM option",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--java-option", "="});
+         },
+         fixed("--java-option '=' is not a JVM option: each value is one option that begins "
+               "with '-', such as -Xmx512m or -Dkey=value")},
+        {"an input named like the start-up cache",
+         [](const Bundle& t) {
+             writeFile(t.runtime() + "/release", "JAVA_VERSION=\"25.0.1\"\n");
+             writeFile(t.tmp / "x/Hello.aot", "");
+             return with(withValue(t.complete(), "--input", t.tmp / "x/Hello.aot"),
+                         {"--startup-cache"});
+         },
+         [](const Bundle& t) {
+             return "--input '" + (t.tmp / "x/Hello.aot") +
+                    "' would be copied to Contents/app/Hello.aot, which the start-up cache "
+                    "already takes";
+         }},
+        {"a start-up cache for a class directory",
+         [](const Bundle& t) {
+             writeFile(t.runtime() + "/release", "JAVA_VERSION=\"25.0.1\"\n");
+             return with(t.complete(), {"--startup-cache"});
+         },
+         [](const Bundle& t) {
+             return "--startup-cache cannot cache the classes of --input '" + (t.tmp / "classes") +
+                    "', a class directory: the runtime caches classes from jars only; make a "
+                    "jar of it (jar --create --file classes.jar -C " +
+                    (t.tmp / "classes") + " .)";
+         }},
+        {"training duration without the start-up cache",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--training-duration", "5"});
+         },
+         fixed("--training-duration needs --startup-cache")},
+        {"training duration of no seconds",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-duration", "0"});
+         },
+         fixed("--training-duration '0' must be a number of seconds from 1 to 86400")},
+        {"training duration as long as the time-out",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--startup-cache", "--training-duration", "120"});
+         },
+         fixed("--training-duration 120 must be shorter than --training-timeout (120 s), after "
+               "which the training run is killed: the runtime writes its cache after the run is "
+               "ended")},
+        {"training duration with a runtime that makes a dynamic archive",
+         [](const Bundle& t) {
+             writeFile(t.runtime() + "/release", "JAVA_VERSION=\"24.0.2\"\n");
+             return with(t.complete(), {"--startup-cache", "--training-duration", "5"});
+         },
+         fixed("--training-duration needs runtime release 25 or later: that release 24 writes "
+               "its class-data archive when the training run is ended is not known; let the "
+               "application end itself in training (it sees -Dostrel.training=true)")},
         {"an existing bundle",
          [](const Bundle& t) {
              makeDirs(t.bundle());
@@ -692,6 +780,7 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
         const Strings left = entries(tmp / "out");
         EXPECT_TRUE(left.empty() || left == Strings{"Hello.app"}) << left.size();
         fs::remove_all(bundle());
+        writeFile(runtime() + "/release", "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\n");
     }
 }
 

@@ -480,6 +480,156 @@ TEST(StartupCacheBundleCommand, MakesTheCacheOrFailsWithTheTrainingOutputAndLeav
                   startWithDiagnostics(app, jdk.feature >= 25 ? "-XX:AOTMode=on" : "-Xshare:on")));
 }
 
+namespace {
+
+/// javac's and jar's run in the tests below, which fail the test when they fail.
+void runJdkTool(const Jdk& jdk, const std::string& tool, Strings argv) {
+    argv.insert(argv.begin(), tool);
+    const ProcessResult result = ChildProcess(jdk.home + "/bin/" + tool).args(argv).run();
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+}
+
+/// tmp/mods/app.jar and tmp/mods/lib.jar of two modules whose main class prints "modular";
+/// with automatic, lib is a plain jar, an automatic module.
+void makeModules(const Jdk& jdk, const TempDir& tmp, bool automatic) {
+    writeFile(tmp / "src/app/module-info.java", "module app { requires lib; }");
+    writeFile(tmp / "src/app/app/Main.java",
+              "package app; public class Main { public static void main(String[] a) {"
+              " System.out.println(lib.Lib.word()); } }");
+    writeFile(tmp / "src/lib/lib/Lib.java",
+              "package lib; public class Lib { public static String word() { return "
+              "\"modular\"; } }");
+    if (!automatic) {
+        writeFile(tmp / "src/lib/module-info.java", "module lib { exports lib; }");
+        runJdkTool(jdk, "javac",
+                   {"-d", tmp / "classes", "--module-source-path", tmp / "src",
+                    tmp / "src/app/module-info.java", tmp / "src/app/app/Main.java",
+                    tmp / "src/lib/module-info.java", tmp / "src/lib/lib/Lib.java"});
+    } else {
+        runJdkTool(jdk, "javac", {"-d", tmp / "classes/lib", tmp / "src/lib/lib/Lib.java"});
+        runJdkTool(jdk, "jar",
+                   {"--create", "--file", tmp / "mods/lib.jar", "-C", tmp / "classes/lib", "."});
+        runJdkTool(jdk, "javac",
+                   {"-d", tmp / "classes/app", "--module-path", tmp / "mods",
+                    tmp / "src/app/module-info.java", tmp / "src/app/app/Main.java"});
+    }
+    runJdkTool(jdk, "jar",
+               {"--create", "--file", tmp / "mods/app.jar", "--main-class", "app.Main", "-C",
+                tmp / "classes/app", "."});
+    if (!automatic) {
+        runJdkTool(jdk, "jar",
+                   {"--create", "--file", tmp / "mods/lib.jar", "-C", tmp / "classes/lib", "."});
+    }
+}
+
+ProcessResult bundleModules(const Jdk& jdk, const TempDir& tmp, const Strings& more) {
+    QuietEnvironment quiet;
+    Strings argv = {OSTREL_TOOL,     "bundle",    "--name",         "Modular",       "--dest",
+                    tmp / "out",     "--runtime", jdk.home,         "--module-path", tmp / "mods",
+                    "--main-module", "app",       "--startup-cache"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return ChildProcess(OSTREL_TOOL).args(argv).run();
+}
+
+} // namespace
+
+// Linked into the runtime, the application's modules need no module path, and its cache works
+// wherever the bundle goes.
+TEST(StartupCacheBundleCommand, AModularApplicationsCacheIsUsedAfterTheBundleIsMoved) {
+    const Jdk jdk = jdkIn(25, 99);
+    if (jdk.home.empty()) {
+        GTEST_SKIP() << "no JDK of release 25 or later installed";
+    }
+    TempDir tmp;
+    makeModules(jdk, tmp, false);
+    testing_support::makeDirs(tmp / "out");
+    const ProcessResult made = bundleModules(jdk, tmp, {});
+    ASSERT_EQ(0, made.exitStatus) << describe(made);
+    const std::string moved = tmp / "elsewhere/deeper/Modular.app";
+    fs::create_directories(fs::path(moved).parent_path());
+    fs::rename(tmp / "out/Modular.app", moved);
+    QuietEnvironment quiet;
+    const ProcessResult started = ChildProcess(moved + "/Contents/MacOS/Modular").run();
+    EXPECT_EQ(0, started.exitStatus) << describe(started);
+    EXPECT_EQ("modular\n", started.out);
+    const std::string cfg = moved + "/Contents/app/Modular.cfg";
+    const std::string text = readFile(cfg);
+    EXPECT_EQ(std::string::npos, text.find("app.modulepath")) << text;
+    writeFile(cfg, text + "java-options=-Xlog:class+load\njava-options=-XX:AOTMode=on\n");
+    const ProcessResult logged = ChildProcess(moved + "/Contents/MacOS/Modular").run();
+    writeFile(cfg, text);
+    EXPECT_NE(std::string::npos,
+              logged.out.find("[class,load] app.Main source: shared objects file\n"))
+        << describe(logged);
+}
+
+// On a module path, an automatic module keeps the runtime from using its cache anywhere but
+// where it was made: no bundle, one line, and a bundle that was there stays.
+TEST(StartupCacheBundleCommand, ACacheThatAMovedBundleCannotUseFailsTheRun) {
+    const Jdk jdk = jdkIn(25, 99);
+    if (jdk.home.empty()) {
+        GTEST_SKIP() << "no JDK of release 25 or later installed";
+    }
+    TempDir tmp;
+    makeModules(jdk, tmp, true);
+    writeFile(tmp / "out/Modular.app/Contents/app/old", "old");
+    const ProcessResult made = bundleModules(jdk, tmp, {"--force"});
+    EXPECT_EQ(1, made.exitStatus) << describe(made);
+    EXPECT_EQ("ostrel bundle: the start-up cache cannot be used after the bundle is moved: "
+              "shared class paths mismatch (hint: enable -Xlog:class+path=info to diagnose the "
+              "failure); with it, every start would be slower than without one: leave out "
+              "--startup-cache",
+              testing_support::lines(made.err).back());
+    Strings left;
+    for (const auto& entry : fs::directory_iterator(tmp / "out")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(Strings{"Modular.app"}, left);
+    EXPECT_EQ("old", readFile(tmp / "out/Modular.app/Contents/app/old"));
+}
+
+// An application that never ends by itself, as a desktop one, is ended after the duration and
+// its cache kept.
+TEST(StartupCacheBundleCommand, AnApplicationThatNeverExitsIsTrainedForADuration) {
+    const Jdk jdk = jdkIn(25, 99);
+    if (jdk.home.empty()) {
+        GTEST_SKIP() << "no JDK of release 25 or later installed";
+    }
+    const std::unique_ptr<Fixture> fixture = makeFixture(jdk);
+    ASSERT_EQ("", fixture->failure);
+    TempDir tmp;
+    testing_support::makeDirs(tmp / "out");
+    QuietEnvironment quiet;
+    const Strings argv = {OSTREL_TOOL,
+                          "bundle",
+                          "--name",
+                          "Trainee",
+                          "--dest",
+                          tmp / "out",
+                          "--runtime",
+                          jdk.home,
+                          "--input",
+                          fixture->jar,
+                          "--main-class",
+                          "Trainee",
+                          "--startup-cache",
+                          "--training-arg",
+                          "hang",
+                          "--training-duration",
+                          "3",
+                          "--training-timeout",
+                          "100"};
+    const ProcessResult made = ChildProcess(OSTREL_TOOL).args(argv).run();
+    ASSERT_EQ(0, made.exitStatus) << describe(made);
+    const std::string app = tmp / "out/Trainee.app";
+    EXPECT_NE(std::string::npos, made.err.find("\ntraining the start-up cache (ended after 3 s): " +
+                                               tmp.path() + "/out/.Trainee.app.partial-"))
+        << made.err;
+    EXPECT_FALSE(tool::cacheRecord::check(app, "Trainee", "Trainee.aot").stale());
+    EXPECT_EQ("Trainee source: shared objects file",
+              mainClassLine(startWithDiagnostics(app, "-XX:AOTMode=on")));
+}
+
 // Release 17 crashes with a bus error on a dynamic archive cut short, and stops at the start
 // when its header is overwritten: given a plan for a dynamic archive, make() finds that out
 // after the training run and keeps no cache. (plan() refuses release 17 before that.)

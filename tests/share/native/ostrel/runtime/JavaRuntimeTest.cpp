@@ -116,3 +116,28 @@ TEST(JavaRuntimeTest, JdepsTakesEveryPathForAPathEvenWhenItBeginsWithADash) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(JavaRuntimeTest, AJarThatJdepsCannotAnalyseTakesNoOtherJarsModulesAway) {
+    TempDir tmp;
+    tool::JavaRuntime jdk;
+    jdk.home = tmp.path();
+    // Fails for any run with bad.jar in it, as jdeps does for all of its inputs at once.
+    writeFile(jdk.tool("jdeps"), "#!/bin/sh\n"
+                                 "for a; do case $a in *bad.jar) echo \"Error: $a is broken\" >&2;"
+                                 " exit 1;; esac; done\n"
+                                 "for a; do case $a in *a.jar) echo java.sql;;"
+                                 " *c.jar) echo java.xml;; esac; done\n");
+    ::chmod(jdk.tool("jdeps").c_str(), 0755);
+    const tool::ModuleAnalysis analysis =
+        tool::classPathModules(jdk, {tmp / "a.jar", tmp / "bad.jar", tmp / "c.jar"});
+    EXPECT_EQ((std::vector<std::string>{"java.sql", "java.xml"}), analysis.modules);
+    ASSERT_EQ(1u, analysis.failures.size());
+    EXPECT_EQ(tmp / "bad.jar", analysis.failures[0].first);
+    EXPECT_EQ("Error: " + (tmp / "bad.jar") + " is broken", analysis.failures[0].second);
+    // When it fails for every input, the bundle cannot be built: jdeps's own report.
+    EXPECT_THROW(tool::classPathModules(jdk, {tmp / "bad.jar"}), std::runtime_error);
+}
+
+} // namespace
