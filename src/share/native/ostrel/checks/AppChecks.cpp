@@ -511,7 +511,7 @@ std::vector<Problem> checkValues(const CfgFile& loaded) {
                              "the value of " + name + " writes " + exact + " as " +
                                  tool::quoted(spelt) + ": the launcher replaces only " + exact +
                                  ", spelt just so, and leaves " + tool::quoted(spelt) + " as it is",
-                             property.first, i});
+                             property.first, i, section});
                     }
                 }
                 if (property.first != PropertyName::javaOptions) {
@@ -537,7 +537,7 @@ std::vector<Problem> checkValues(const CfgFile& loaded) {
                                         " is one JVM argument, which the JVM takes for one "
                                         "option; one option a line is probably meant: " +
                                         meant,
-                                    property.first, i});
+                                    property.first, i, section});
             }
         }
     }

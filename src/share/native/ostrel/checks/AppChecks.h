@@ -32,6 +32,9 @@ struct Problem {
     /// its values (none: the last one).
     std::optional<cfg::PropertyId> property;
     std::optional<std::size_t> value;
+    /// The section the value is in, when it is not the one the launcher reads the property
+    /// from.
+    std::optional<cfg::SectionId> section = std::nullopt;
 };
 
 /// A class or module path element and the index of the configuration value it is part of.

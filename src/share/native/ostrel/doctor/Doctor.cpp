@@ -19,6 +19,8 @@
 #include "Log.h"
 #include "SysInfo.h"
 #include "cache/CacheRecord.h"
+#include "checks/AppChecks.h"
+#include "checks/MissingClasses.h"
 #include "cli/Command.h"
 #include "cli/Process.h"
 #include "cli/Quoted.h"
@@ -28,6 +30,7 @@
 #include "doctor/PlatformChecks.h"
 #include "formats/BinaryHeader.h"
 #include "formats/InfoPlist.h"
+#include "runtime/JavaRuntime.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +155,86 @@ BinaryHeader headerOf(const std::string& path) {
     }
     std::ifstream in(path, std::ios::binary);
     return in ? readBinaryHeader(in) : BinaryHeader();
+}
+
+/// The runtime's home as its launcher library finds it: the library's real directory is lib
+/// or lib/jli in it.
+std::string runtimeHomeOf(const std::string& library) {
+    std::error_code ec;
+    fs::path dir = fs::canonical(library, ec).parent_path();
+    if (ec) {
+        return std::string();
+    }
+    if (dir.filename() == "jli") {
+        dir = dir.parent_path();
+    }
+    return dir.parent_path().string();
+}
+
+/// A check's problem as a finding, on the line of the value it concerns.
+void addProblem(const checks::Problem& problem, const CfgReport& report, Diagnosis& d) {
+    std::optional<std::int64_t> line;
+    if (problem.property) {
+        const SectionId* reader = cfg::readerSection(*problem.property);
+        const SectionId section = problem.section ? *problem.section
+                                  : reader        ? *reader
+                                                  : SectionName::Application;
+        line = problem.value ? report.lineOf(section, *problem.property, *problem.value)
+                             : report.lastLineOf(section, *problem.property);
+    }
+    d.add(problem.level == checks::Level::Error ? Severity::Error : Severity::Warning,
+          problem.message, line);
+}
+
+/// The JDK whose jdeps looks for the application's missing classes: the runtime itself when
+/// it has jdeps, else the one ostrel bundle would take, when it is of the runtime's release or
+/// later (an older jdeps cannot read newer multi-release entries). Empty home for none, with a
+/// note why.
+JavaRuntime jdepsFor(const checks::ApplicationFiles& files, Diagnosis& d) {
+    if (std::optional<JavaRuntime> own = findRuntimeIn(files.app.runtimeHome)) {
+        if (own->hasTool("jdeps")) {
+            return *own;
+        }
+    }
+    try {
+        const JavaRuntime jdk = locateJdk("");
+        if (jdk.hasTool("jdeps") && jdk.feature >= files.app.runtimeRelease) {
+            return jdk;
+        }
+        d.add(Severity::Note, "the application's classes are not checked for classes that "
+                              "neither it nor the runtime holds: the JDK " +
+                                  jdk.home + " has no jdeps of release " +
+                                  std::to_string(files.app.runtimeRelease) + " or later");
+    } catch (const std::exception&) {
+        d.add(Severity::Note, "the application's classes are not checked for classes that "
+                              "neither it nor the runtime holds: no JDK with jdeps found (set "
+                              "JAVA_HOME)");
+    }
+    return JavaRuntime();
+}
+
+/// The checks without the JVM that ostrel bundle makes too: the main class, jar or module,
+/// class files newer than the runtime, the runtime's JVM library, and with jdeps the classes
+/// that neither the application nor the runtime holds.
+void checkApplication(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
+    const std::string home = d.jvmLibrary ? runtimeHomeOf(*d.jvmLibrary) : std::string();
+    const checks::ApplicationFiles files =
+        checks::ApplicationFiles::read(checks::Application::of(cfg, home));
+    for (const std::vector<checks::Problem>& problems :
+         {checks::checkRuntime(files.app), checks::checkClasses(files)}) {
+        for (const checks::Problem& problem : problems) {
+            addProblem(problem, report, d);
+        }
+    }
+    std::error_code ec;
+    if (home.empty() || !fs::is_regular_file(home + "/lib/modules", ec) ||
+        (checks::analysedFiles(files).empty() && files.modules.empty())) {
+        return;
+    }
+    const JavaRuntime jdk = jdepsFor(files, d);
+    for (const checks::Problem& problem : checks::checkMissingClasses(jdk, files)) {
+        addProblem(problem, report, d);
+    }
 }
 
 void checkBundle(const Located& located, Diagnosis& d) {
@@ -631,25 +714,12 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
-/// The runtime's home: the library's real directory is lib or lib/jli in it.
-std::string runtimeHome(const std::string& library) {
-    std::error_code ec;
-    fs::path dir = fs::canonical(library, ec).parent_path();
-    if (ec) {
-        return std::string();
-    }
-    if (dir.filename() == "jli") {
-        dir = dir.parent_path();
-    }
-    return dir.parent_path().string();
-}
-
 void runDryRun(Diagnosis& d) {
     if (!d.jvmLibrary || d.jvmArgs.empty()) {
         d.add(Severity::Note, "--check-jvm: no runtime to run");
         return;
     }
-    const std::string home = runtimeHome(*d.jvmLibrary);
+    const std::string home = runtimeHomeOf(*d.jvmLibrary);
     const std::string java = FileUtils::combinePath(home, "bin/java");
     std::error_code ec;
     if (home.empty() || !fs::is_regular_file(java, ec)) {
@@ -727,9 +797,13 @@ Diagnosis Doctor::examine() const {
         return d;
     }
     reportExpansion(loaded, cfg, report, launcherArgs, d);
+    for (const checks::Problem& problem : checks::checkValues(loaded)) {
+        addProblem(problem, report, d);
+    }
     checkStart(cfg, report, d);
     d.libraryPathValue = appLauncher.getLibSearchPath();
     checkRuntime(appLauncher, cfg, report, d);
+    checkApplication(cfg, report, d);
     checkStartupCache(cfg, d.bundleRoot, d);
     fillJvmArgs(appLauncher, cfg, d);
     if (withJvmCheck) {

@@ -128,3 +128,62 @@ TEST_F(DoctorJdkTest, ClassFilesNewerThanTheRuntimeAreAnError) {
                                  "compiled by a more recent version of the Java Runtime";
     EXPECT_EQ(expected, check.substr(0, expected.size()));
 }
+
+namespace {
+
+/// The findings that the checks without the JVM make, "severity line: message".
+std::vector<std::string> applicationFindings(const TestBundle& b) {
+    std::vector<std::string> found;
+    for (const tool::Finding& f : tool::Doctor(b.bundleRoot(), {}).examine().findings) {
+        if (f.severity != tool::Severity::Note &&
+            f.message.find("the launcher is") == std::string::npos) {
+            found.push_back(std::string(tool::severityName(f.severity)) + " " +
+                            (f.line ? std::to_string(*f.line) : "-") + ": " + f.message);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// What --check-jvm's start finds, the plain doctor finds without the JVM, and more: classes
+// that the application refers to and nothing holds.
+TEST_F(DoctorJdkTest, WithoutTheJvmTheMainClassTheClassVersionsAndMissingClassesAreChecked) {
+    const auto typo = bundle("Helo", jdk);
+    EXPECT_EQ((std::vector<std::string>{
+                  "error 3: main class \"Helo\" is not on the class path; did you mean Hello?"}),
+              applicationFindings(*typo));
+
+    const auto missing = bundle("Hello", jdk);
+    testing_support::writeFile(missing->app() + "/src/p/Main.java",
+                               "package p; public class Main { void run() { q.Dep.run(); } }");
+    testing_support::writeFile(missing->app() + "/src/q/Dep.java",
+                               "package q; public class Dep { public static void run() {} }");
+    const ProcessResult compiled =
+        ChildProcess(jdk + "/bin/javac")
+            .args({"javac", "-d", missing->app() + "/classes", missing->app() + "/src/p/Main.java",
+                   missing->app() + "/src/q/Dep.java"})
+            .run();
+    ASSERT_EQ(0, compiled.exitStatus) << describe(compiled);
+    fs::remove_all(missing->app() + "/classes/q");
+    EXPECT_EQ((std::vector<std::string>{
+                  "warning -: the application refers to classes that neither its files nor the "
+                  "runtime hold, in package q (from classes): code that uses them fails with "
+                  "NoClassDefFoundError when it runs"}),
+              applicationFindings(*missing));
+
+    const std::string newer = findNewerJdk(jdk);
+    if (newer.empty()) {
+        GTEST_SKIP() << "no JDK newer than " << jdk << " beside it";
+    }
+    const auto b = bundle("Hello", newer);
+    const int release = testing_support::jdkFeatureRelease(newer);
+    const std::string own = std::to_string(testing_support::jdkFeatureRelease(jdk));
+    EXPECT_EQ((std::vector<std::string>{
+                  "error 2: " + b->app() + "/classes holds classes for release " +
+                  std::to_string(release) + " (class file version " + std::to_string(release + 44) +
+                  ", Hello among them), and the runtime is release " + own +
+                  ": compile them for release " + own + " (javac --release " + own +
+                  ") or take a runtime of release " + std::to_string(release) + " or later"}),
+              applicationFindings(*b));
+}

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "ClassBytes.h"
+#include "JarWriter.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
 #include "Tool.h"
@@ -63,11 +65,23 @@ std::string infoPlist(const std::string& executable) {
            executable + "</string>\n</dict>\n</plist>\n";
 }
 
-/// A bundle named Hello with an Info.plist, the fake runtime library and cfgText.
+/// A copy of the fake runtime library at path: its runtime is the one it lies in, as for a
+/// runtime library, which finds its JVM from its real path.
+void copyFakeJli(const std::string& path) {
+    std::filesystem::remove(path);
+    makeDirs(path.substr(0, path.rfind('/')));
+    std::filesystem::copy_file(OSTREL_FAKEJLI, path);
+}
+
+/// A bundle named Hello with an Info.plist, the fake runtime library in a runtime with a JVM
+/// library, and cfgText.
 struct Bundle : TestBundle {
     explicit Bundle(const std::string& cfgText, const std::string& under = "")
         : TestBundle(OSTREL_LAUNCHER, "Hello", cfgText, OSTREL_FAKEJLI, under) {
         writeFile(bundleRoot() + "/Contents/Info.plist", infoPlist("Hello"));
+        copyFakeJli(firstLib());
+        writeFile(runtime() + "/Contents/Home/lib/jvm.cfg", "-server KNOWN\n");
+        writeFile(runtime() + "/Contents/Home/lib/server/libjvm.so", "jvm");
     }
 
     std::string plist() const { return bundleRoot() + "/Contents/Info.plist"; }
@@ -167,7 +181,18 @@ const std::string nothingToStart =
     "app.mainmodule, so the JVM prints its usage text and the launcher fails";
 
 const auto noSetUp = [](const Bundle&) {};
-const auto withJar = [](const Bundle& b) { writeFile(b.app() + "/hello.jar", "jar"); };
+const auto withJar = [](const Bundle& b) {
+    testing_support::writeJar(b.app() + "/hello.jar",
+                              {{"Hello.class", testing_support::classBytes(61)}});
+};
+
+/// The error of a main class Hello that the configuration gives on line without a class path.
+std::string noClassPath(int line) {
+    return "error " + std::to_string(line) +
+           ": main class \"Hello\" is not on the class path: [Application] has no "
+           "app.classpath, so the JVM looks in the working directory, which is / when macOS "
+           "opens the bundle";
+}
 
 class DoctorTest : public ::testing::Test {
 protected:
@@ -247,25 +272,28 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                          runtimeNotes(b));
          }},
         {"text before the first section, a line without '=', a '#' comment",
-         "hello\n[Application]\napp.mainclass=Hello\nHello\n# old\n", noSetUp, 0, true,
+         "hello\n[Application]\napp.mainclass=Hello\nHello\n# old\n"
+         "app.classpath=$APPDIR/hello.jar\n",
+         withJar, 0, true,
          [](const Bundle& b) {
              return plus({"warning 1: text before the first section header is ignored: "
                           "\"hello\"",
                           "warning 4: the line has no '=' and is ignored: \"Hello\"",
-                          "warning 5: ignored: a comment starts with ';', not with '#'"},
+                          "warning 5: ignored: a comment starts with ';', not with '#'",
+                          jarNote(b, 6)},
                          runtimeNotes(b));
          }},
         {"a repeated section",
          "[Application]\napp.classpath=$APPDIR/hello.jar\n"
          "[Application]\napp.mainclass=Hello\n",
-         withJar, 0, true,
+         withJar, 1, true,
          [](const Bundle& b) {
              return plus({"warning 3: [Application] appears again: this block replaces the one "
                           "of line 1, whose properties are dropped (blocks are not merged)"},
-                         runtimeNotes(b));
+                         plus(runtimeNotes(b), {noClassPath(4)}));
          }},
         {"a main class and a main jar",
-         "[Application]\napp.mainclass=Hello\napp.mainjar=$APPDIR/hello.jar\n", withJar, 0, true,
+         "[Application]\napp.mainclass=Hello\napp.mainjar=$APPDIR/hello.jar\n", withJar, 1, true,
          [](const Bundle& b) {
              return plus({"note 3: app.mainjar expands to \"" + b.app() + "/hello.jar\"",
                           "warning 2: more than one of app.mainmodule, app.mainclass and "
@@ -273,7 +301,7 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "first of them on its command line, and the application gets "
                           "\"-jar\", \"" +
                               b.app() + "/hello.jar\" as its first arguments"},
-                         runtimeNotes(b));
+                         plus(runtimeNotes(b), {noClassPath(2)}));
          }},
         {"missing files",
          "[Application]\napp.classpath=$APPDIR/a.jar:$APPDIR/b.jar\n"
@@ -298,7 +326,7 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
          [](const Bundle& b) {
              return plus({"error -: Contents/Info.plist names CFBundleExecutable \"Helo\", but "
                           "the launcher is \"Hello\": macOS starts Contents/MacOS/Helo"},
-                         runtimeNotes(b));
+                         plus(runtimeNotes(b), {noClassPath(2)}));
          }},
         {"Info.plist that is a FIFO", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) {
@@ -308,7 +336,7 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
          1, true,
          [](const Bundle& b) {
              return plus({"error -: Contents/Info.plist cannot be read: not a regular file"},
-                         runtimeNotes(b));
+                         plus(runtimeNotes(b), {noClassPath(2)}));
          }},
         {"a configuration that is a FIFO", "",
          [](const Bundle& b) {
@@ -331,14 +359,15 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                                 ": the default, as [Application] has no app.runtime",
                             "error -: runtime library " + b.firstLib() +
                                 " is not a regular file: the launcher may wait for ever loading "
-                                "it"};
+                                "it",
+                            noClassPath(2)};
          }},
         {"no Info.plist", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) { std::filesystem::remove(b.plist()); }, 1, true,
          [](const Bundle& b) {
              return plus({"error -: Contents/Info.plist is missing: macOS does not open the "
                           "bundle as an application"},
-                         runtimeNotes(b));
+                         plus(runtimeNotes(b), {noClassPath(2)}));
          }},
         {"no configuration file", "", [](const Bundle& b) { std::filesystem::remove(b.cfg()); }, 1,
          false,
@@ -367,17 +396,21 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                  "note -: runtime library candidate " + b.secondLib() + " is missing",
                  "error -: no runtime library: the launcher fails with \"Failed to find JVM in "
                  "\"" +
-                     b.runtime() + "\" directory.\""};
+                     b.runtime() + "\" directory.\"",
+                 noClassPath(2)};
          }},
-        {"the second candidate, after a dangling first", "[Application]\napp.mainclass=Hello\n",
+        {"the second candidate, after a dangling first",
+         "[Application]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n",
          [](const Bundle& b) {
+             withJar(b);
              std::filesystem::remove(b.firstLib());
              symlinkTo("gone.dylib", b.firstLib());
-             symlinkTo(OSTREL_FAKEJLI, b.secondLib());
+             copyFakeJli(b.secondLib());
          },
          0, true,
          [](const Bundle& b) {
-             return Strings{"note -: runtime directory " + b.runtime() +
+             return Strings{jarNote(b, 2),
+                            "note -: runtime directory " + b.runtime() +
                                 ": the default, as [Application] has no app.runtime",
                             "warning -: runtime library candidate " + b.firstLib() +
                                 " is a dangling link to \"gone.dylib\"",
@@ -393,7 +426,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
              return Strings{"note -: runtime directory " + b.runtime() +
                                 ": the default, as [Application] has no app.runtime",
                             "error -: runtime library " + b.firstLib() +
-                                " is a directory: the launcher chooses it and cannot load it"};
+                                " is a directory: the launcher chooses it and cannot load it",
+                            noClassPath(2)};
          }},
         {"not a library", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) {
@@ -406,7 +440,85 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                                 ": the default, as [Application] has no app.runtime",
                             "error -: runtime library " + b.firstLib() +
                                 " is not a shared library (neither an ELF nor a Mach-O file): "
-                                "the launcher cannot load it"};
+                                "the launcher cannot load it",
+                            noClassPath(2)};
+         }},
+        {"two options in one java-options value",
+         std::string(goodCfg) + "java-options=-Xmx512m -Dfoo=bar\n", withJar, 0, true,
+         [](const Bundle& b) {
+             return plus({jarNote(b, 2),
+                          "warning 6: java-options \"-Xmx512m -Dfoo=bar\" is one JVM argument, "
+                          "which the JVM takes for one option; one option a line is probably "
+                          "meant: java-options=-Xmx512m and java-options=-Dfoo=bar"},
+                         runtimeNotes(b));
+         }},
+        {"a macro spelt with braces",
+         "[Application]\napp.classpath=${APPDIR}/hello.jar\napp.mainclass=Hello\n", withJar, 1,
+         true,
+         [](const Bundle& b) {
+             return plus({"warning 2: the value of app.classpath writes $APPDIR as \"${APPDIR}\": "
+                          "the launcher replaces only $APPDIR, spelt just so, and leaves "
+                          "\"${APPDIR}\" as it is",
+                          "warning 2: class path entry \"${APPDIR}/hello.jar\" is relative: it is "
+                          "resolved against the working directory, which is / when macOS opens "
+                          "the bundle"},
+                         plus(runtimeNotes(b),
+                              {"error 2: the class path's one entry does not exist: the JVM finds "
+                               "none of the application's classes"}));
+         }},
+        {"every class path entry missing",
+         "[Application]\napp.classpath=$APPDIR/a.jar\napp.classpath=$APPDIR/b\n"
+         "app.mainclass=Hello\n",
+         noSetUp, 1, true,
+         [](const Bundle& b) {
+             return plus({"note 2: app.classpath expands to \"" + b.app() + "/a.jar\"",
+                          "note 3: app.classpath expands to \"" + b.app() + "/b\"",
+                          "warning 2: class path entry \"" + b.app() + "/a.jar\" does not exist",
+                          "warning 3: class path entry \"" + b.app() + "/b\" does not exist"},
+                         plus(runtimeNotes(b),
+                              {"error 3: none of the class path's 2 entries exists: the JVM "
+                               "finds none of the application's classes"}));
+         }},
+        {"a main class that its class directory does not hold",
+         "[Application]\napp.classpath=$APPDIR/classes\napp.mainclass=Helo\n",
+         [](const Bundle& b) {
+             writeFile(b.app() + "/classes/Hello.class", testing_support::classBytes(61));
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus({"note 2: app.classpath expands to \"" + b.app() + "/classes\""},
+                         plus(runtimeNotes(b), {"error 3: main class \"Helo\" is not on the "
+                                                "class path; did you mean Hello?"}));
+         }},
+        {"a jar on the class path that is no jar",
+         std::string(goodCfg).replace(strlen("[Application]\n"), 0,
+                                      "app.classpath=$APPDIR/other.jar\n"),
+         [](const Bundle& b) {
+             withJar(b);
+             writeFile(b.app() + "/other.jar", "jar");
+         },
+         0, true,
+         [](const Bundle& b) {
+             return plus({"note 2: app.classpath expands to \"" + b.app() + "/other.jar\"",
+                          jarNote(b, 3)},
+                         plus(runtimeNotes(b),
+                              {"warning 2: class path entry \"" + b.app() +
+                               "/other.jar\" cannot be read as a jar (Unrecognized archive "
+                               "format): the JVM passes over it"}));
+         }},
+        {"a runtime without its JVM", goodCfg,
+         [](const Bundle& b) {
+             withJar(b);
+             std::filesystem::remove_all(b.runtime() + "/Contents/Home/lib/server");
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus({jarNote(b, 2)},
+                         plus(runtimeNotes(b),
+                              {"error -: the runtime " + b.runtime() +
+                               "/Contents/Home has no JVM library (lib/server/libjvm.so or "
+                               "libjvm.dylib): its launcher library stops with \"missing "
+                               "`server' JVM\""}));
          }},
         {"a runtime library cut short", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) {
@@ -442,7 +554,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                      "/Contents/Home/lib/jli/libjli.dylib is missing",
                  "error 3: no runtime library: the launcher fails with \"Failed to find JVM in "
                  "\"" +
-                     home + "\" directory.\""};
+                     home + "\" directory.\"",
+                 noClassPath(2)};
          }},
     };
     for (const Case& c : cases) {
@@ -746,7 +859,7 @@ TEST_F(DoctorTest, JsonOnStandardOutputWithTheArgumentsAfterDashDash) {
             "[Application]\napp.mainclass=Hello\n[ArgOptions]\narguments=$APPDIR\n");
         const tool::Diagnosis d = tool::Doctor(replaced.bundleRoot(), {"y"}).examine();
         EXPECT_EQ(plus({"note -: the argument after -- replaces the configuration's arguments"},
-                       runtimeNotes(replaced)),
+                       plus(runtimeNotes(replaced), {noClassPath(2)})),
                   findingsOf(d));
         EXPECT_EQ(replaced.launch({"y"}), d.jvmArgs);
     }
@@ -934,7 +1047,8 @@ TEST_F(DoctorTest, LibrariesTheLauncherCannotLoad) {
         const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
         EXPECT_EQ((Strings{"note -: runtime directory " + bundle.runtime() +
                                ": the default, as [Application] has no app.runtime",
-                           "error -: runtime library " + bundle.firstLib() + " " + c.problem}),
+                           "error -: runtime library " + bundle.firstLib() + " " + c.problem,
+                           noClassPath(2)}),
                   findingsOf(d));
     }
 }
