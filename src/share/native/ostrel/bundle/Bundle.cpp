@@ -163,7 +163,7 @@ public:
         if (!fs::exists(source, error)) {
             throw UsageError(option + " '" + source + "' not found");
         }
-        AppFile file{option, source, fileNameOf(source), {}};
+        AppFile file{option, source, fileNameOf(source), {}, false, {}};
         if (file.name.empty() || file.name == "." || file.name == "..") {
             throw UsageError(option + " '" + source + "' has no file name to copy it under");
         }
