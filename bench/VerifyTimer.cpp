@@ -81,18 +81,16 @@ int main(int argc, char** argv) {
             missing.push_back(
                 millisecondsOf([&] { tool::checks::checkMissingClasses(build.jdk, files); }));
             start.push_back(millisecondsOf([&] {
-                const tool::ProcessResult result =
-                    tool::checks::TrialStart(build.bundle(), "Hello")
-                        .javaOptions({"--dry-run"})
-                        .cwd("/")
-                        .run();
+                const tool::ProcessResult result = tool::checks::TrialStart(build.bundle(), "Hello")
+                                                       .javaOptions({"--dry-run"})
+                                                       .cwd("/")
+                                                       .run();
                 if (!result.succeeded()) {
                     throw std::runtime_error("the --dry-run start failed: " + result.status());
                 }
             }));
         }
-        std::printf("%-28s %5s %10s %10s %10s\n", "part", "runs", "median ms", "min ms",
-                    "p90 ms");
+        std::printf("%-28s %5s %10s %10s %10s\n", "part", "runs", "median ms", "min ms", "p90 ms");
         row("verification", whole);
         row("  classes, without the JVM", classes);
         row("  missing classes, jdeps", missing);

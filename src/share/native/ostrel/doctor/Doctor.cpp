@@ -201,14 +201,17 @@ JavaRuntime jdepsFor(const checks::ApplicationFiles& files, Diagnosis& d) {
         if (jdk.hasTool("jdeps") && jdk.feature >= files.app.runtimeRelease) {
             return jdk;
         }
-        d.add(Severity::Note, "the application's classes are not checked for classes that "
-                              "neither it nor the runtime holds: the JDK " +
-                                  jdk.home + " has no jdeps of release " +
-                                  std::to_string(files.app.runtimeRelease) + " or later");
+        d.add(Severity::Note,
+              "not looked for classes that neither the application nor the runtime holds: the "
+              "JDK found, " +
+                  jdk.home + ", is of release " + std::to_string(jdk.feature) +
+                  (jdk.hasTool("jdeps") ? "" : " without jdeps") +
+                  ", and its jdeps must be of the runtime's release " +
+                  std::to_string(files.app.runtimeRelease) +
+                  " or later (set JAVA_HOME to such a JDK)");
     } catch (const std::exception&) {
-        d.add(Severity::Note, "the application's classes are not checked for classes that "
-                              "neither it nor the runtime holds: no JDK with jdeps found (set "
-                              "JAVA_HOME)");
+        d.add(Severity::Note, "not looked for classes that neither the application nor the "
+                              "runtime holds: no JDK found to run jdeps (set JAVA_HOME)");
     }
     return JavaRuntime();
 }
