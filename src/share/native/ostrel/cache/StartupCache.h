@@ -3,8 +3,9 @@
 
 // cache/: the start-up cache, its training run (StartupCache) and the record that tells whether a
 // cache still fits its bundle (CacheRecord). `ostrel bundle` makes caches and `ostrel doctor`
-// checks them, so this folder is shared by both; it may use cli/, config/, formats/ and runtime/,
-// never bundle/ or doctor/.
+// checks them, so this folder is shared by both; it may use cli/, config/, formats/, runtime/ and
+// checks/ (its training run and the proof that a start uses the cache are trial starts), never
+// bundle/ or doctor/.
 
 #include <iosfwd>
 #include <string>

@@ -141,6 +141,36 @@ TEST(ProcessTest, ASignalToTheToolReachesTheProgramsGroupAndStopsTheRun) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "started"));
 }
 
+TEST(ProcessTest, SendsSigtermOnceWhenItsTimeHasComeAndKeepsWhatTheProgramDoesThen) {
+    // As a JVM does on SIGTERM: it goes on for a while (writing its cache) and exits.
+    const tool::ProcessResult result =
+        tool::Process("sh")
+            .args({"-c", "trap 'sleep 1; printf ended; exit 7' TERM; printf started;"
+                         " while :; do sleep 0.1; done"})
+            .terminateAfter(1)
+            .timeout(20)
+            .run();
+    EXPECT_TRUE(result.terminated);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(7, result.exitStatus);
+    EXPECT_EQ("startedended", result.out);
+
+    const tool::ProcessResult quick =
+        tool::Process("sh").args({"-c", "exit 0"}).terminateAfter(5).run();
+    EXPECT_FALSE(quick.terminated) << "a program that ends first is not sent SIGTERM";
+    EXPECT_TRUE(quick.succeeded());
+
+    // One that ignores SIGTERM still meets its time-out.
+    const tool::ProcessResult stubborn =
+        tool::Process("sh")
+            .args({"-c", "trap '' TERM; while :; do sleep 0.1; done"})
+            .terminateAfter(1)
+            .timeout(2)
+            .run();
+    EXPECT_TRUE(stubborn.terminated);
+    EXPECT_TRUE(stubborn.timedOut);
+}
+
 TEST(ProcessTest, ReportsTheExitStatusWhenTheCallerIgnoresSigchld) {
     // An ignored SIGCHLD is inherited through exec; with it the child would be reaped unseen.
     struct sigaction ignore = {};
