@@ -1,5 +1,6 @@
 #include "formats/Jar.h"
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,6 +73,33 @@ TEST(Jar, WhatIsNoJarIsRefusedWithTheReason) {
             const std::string prefix = "cannot read " + (tmp / name) + " as a jar: ";
             EXPECT_EQ(prefix, std::string(e.what()).substr(0, prefix.size())) << e.what();
             EXPECT_LT(prefix.size(), std::string(e.what()).size());
+        }
+    }
+}
+
+// Whatever a file that passes for a jar holds, reading it gives entries or the one error.
+TEST(Jar, DamagedBytesGiveEntriesOrTheErrorNeverACrash) {
+    TempDir tmp;
+    const std::string good = tmp / "good.jar";
+    writeJar(good, {{"META-INF/MANIFEST.MF", "Main-Class: a.Main\n"},
+                    {"a/Main.class", classBytes(61)},
+                    {"module-info.class", std::string(300, 'm')},
+                    {"a/b.txt", std::string(2000, 'b')}});
+    const std::string bytes = testing_support::readFile(good);
+    std::mt19937 random(11);
+    for (int round = 0; round != 400; ++round) {
+        std::string damaged = bytes;
+        for (int flips = 1 + static_cast<int>(random() % 8); flips != 0; --flips) {
+            damaged[random() % damaged.size()] = static_cast<char>(random());
+        }
+        writeFile(tmp / "damaged.jar", damaged);
+        try {
+            const tool::Jar jar = tool::Jar::read(tmp / "damaged.jar");
+            tool::multiRelease::classesAt(jar, 25);
+            tool::JarManifest::parse(jar.manifest).classPath();
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(0u, std::string(e.what()).find("cannot read " + (tmp / "damaged.jar")))
+                << e.what();
         }
     }
 }
