@@ -84,6 +84,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
     BundleOptions options;
     std::string trainingTimeout;
     std::string trainingDuration;
+    bool noVerify = false;
     std::map<std::string, std::string*> single = {
         {"--name", &options.name},
         {"--dest", &options.dest},
@@ -118,6 +119,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--link-runtime", &options.linkRuntime},
         {"--force", &options.force},
         {"--startup-cache", &options.startupCache},
+        {"--no-verify", &noVerify},
     };
     std::map<std::string, bool> given;
     std::vector<std::string> addModules;
@@ -133,10 +135,6 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         if (flags.count(option)) {
             word.requireNoValue();
             *flags[option] = true;
-            continue;
-        }
-        if (option == "--no-verify") {
-            options.verify = false;
             continue;
         }
         const bool known = single.count(option) || repeated.count(option) ||
@@ -283,6 +281,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         throw UsageError("--add-modules cannot be used with --link-runtime: a linked runtime "
                          "has all of the JDK's modules");
     }
+    options.verify = !noVerify;
     for (const std::string& option : options.javaOptions) {
         // The launcher passes each value on as one argument before the main class: anything
         // else than an option is taken for the class to start.

@@ -223,7 +223,10 @@ protected:
         QuietEnvironment quiet;
         std::ostringstream err;
         try {
-            tool::startupCache::make(plan(), bundle, "Trainee", {args, timeoutSeconds}, err);
+            tool::startupCache::Training training;
+            training.args = args;
+            training.timeoutSeconds = timeoutSeconds;
+            tool::startupCache::make(plan(), bundle, "Trainee", training, err);
         } catch (...) {
             progress = err.str();
             throw;
@@ -379,8 +382,8 @@ TEST_P(StartupCacheJdk, AFailedTrainingRunFailsWithItsOutputAndLeavesTheBundleAs
          cfgText,
          2,
          "the training run failed: timed out after 2 s (the application should exit when it "
-         "sees -Dostrel.training=true, or give a longer --training-timeout); its output:\n"
-         "hanging"},
+         "sees -Dostrel.training=true; or give a longer --training-timeout, or end the run with "
+         "--training-duration); its output:\nhanging"},
         {{},
          ownCfg,
          120,
