@@ -1380,7 +1380,7 @@ TEST_F(Bundle, MakesAnIcnsOfEverySizeFromAPngIcon) {
                       "copying the launcher and 1 application file\n"
                       "scaling the icon to 16 to 1024 pixels from " +
                       std::to_string(side) + "x" + std::to_string(side) + "\ncopying the runtime " +
-                      fs::canonical(runtime()).string() + "\n",
+                      fs::canonical(runtime()).string() + "\n" + notStarted(),
                   outcome.err);
         EXPECT_EQ((Strings{"Hello.icns"}), entries(bundle() + "/Contents/Resources"));
 

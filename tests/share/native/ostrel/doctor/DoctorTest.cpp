@@ -582,11 +582,14 @@ const char* const executableKey = "<key>CFBundleExecutable</key><string>Hello</s
 // Info.plist read as a property list, in both forms and whatever valid XML it holds, and the
 // keys that macOS reads besides the executable's name.
 TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
-    const std::string start = "[Application]\napp.mainclass=Hello\n";
+    // A bundle that starts: its only findings are about Info.plist.
+    const std::string start =
+        "[Application]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n";
+    const auto appNotes = [](const Bundle& b) { return plus({jarNote(b, 2)}, runtimeNotes(b)); };
     const auto plist = [](const std::string& keys) {
         return [keys](const Bundle& b) { writeFile(b.plist(), plistOf(keys)); };
     };
-    const auto good = [](const Bundle& b) { return runtimeNotes(b); };
+    const auto good = [appNotes](const Bundle& b) { return appNotes(b); };
     const Case cases[] = {
         {"a character reference", start,
          plist("<key>CFBundleExecutable</key><string>Hel&#108;o</string>"), 0, true, good},
@@ -610,10 +613,10 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
              writeFile(b.plist(), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
          },
          1, true,
-         [](const Bundle& b) {
+         [appNotes](const Bundle& b) {
              return plus({"error -: Contents/Info.plist names CFBundleExecutable \"Helo\", but "
                           "the launcher is \"Hello\": macOS starts Contents/MacOS/Helo"},
-                         runtimeNotes(b));
+                         appNotes(b));
          }},
         {"an Info.plist that cannot be parsed", start,
          [](const Bundle& b) {
@@ -621,17 +624,17 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
                                   "<string>Hello</dict></plist>");
          },
          1, true,
-         [](const Bundle& b) {
+         [appNotes](const Bundle& b) {
              return plus({"error -: Contents/Info.plist cannot be parsed as a property list: it "
                           "is neither well-formed XML of a property list nor a binary one"},
-                         runtimeNotes(b));
+                         appNotes(b));
          }},
         {"CFBundleExecutable that is no string", start,
          plist("<key>CFBundleExecutable</key><array><string>Hello</string></array>"), 1, true,
-         [](const Bundle& b) {
+         [appNotes](const Bundle& b) {
              return plus({"error -: Contents/Info.plist has CFBundleExecutable as an array, not "
                           "a string: it must name the launcher, \"Hello\""},
-                         runtimeNotes(b));
+                         appNotes(b));
          }},
         {"icon files that are missing", start,
          [](const Bundle& b) {
@@ -648,7 +651,7 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
                                "</dict></array>"));
          },
          0, true,
-         [](const Bundle& b) {
+         [appNotes](const Bundle& b) {
              return plus({"warning -: Contents/Info.plist names the icon file \"Hello.icns\" "
                           "(CFBundleIconFile), which Contents/Resources lacks: Finder shows the "
                           "application with a blank icon",
@@ -658,7 +661,7 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
                           "warning -: document type 3 names the icon file \"x.icns\", which "
                           "Contents/Resources lacks: Finder shows its documents with a blank "
                           "icon"},
-                         runtimeNotes(b));
+                         appNotes(b));
          }},
         {"a URL scheme declared twice", start,
          plist(std::string(executableKey) +
@@ -668,27 +671,28 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
                "<dict><key>CFBundleURLSchemes</key><array><string>Hello</string>"
                "<string>hello</string></array></dict></array>"),
          0, true,
-         [](const Bundle& b) {
+         [appNotes](const Bundle& b) {
              return plus({"warning -: URL scheme \"Hello\" is declared more than once in "
                           "CFBundleURLTypes (schemes ignore case): macOS takes one of them"},
-                         runtimeNotes(b));
+                         appNotes(b));
          }},
         {"document and URL types that are no arrays", start,
          plist(std::string(executableKey) + "<key>CFBundleDocumentTypes</key><dict/>"
                                             "<key>CFBundleURLTypes</key><string>hello</string>"),
          1, true,
-         [](const Bundle& b) {
+         [appNotes](const Bundle& b) {
              return plus({"error -: Contents/Info.plist has CFBundleDocumentTypes as a "
                           "dictionary, not an array: macOS opens no documents with the "
                           "application",
                           "error -: Contents/Info.plist has CFBundleURLTypes as a string, not an "
                           "array: macOS opens no links with the application"},
-                         runtimeNotes(b));
+                         appNotes(b));
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bundle bundle(c.cfg);
+        withJar(bundle);
         c.setUp(bundle);
         const tool::Diagnosis d = tool::Doctor(bundle.bundleRoot(), {}).examine();
         EXPECT_EQ(c.status, d.hasError() ? 1 : 0);
