@@ -283,14 +283,14 @@ std::string countOf(const std::vector<std::string>& analysed) {
     return text;
 }
 
-/// copyTree for a module path entry: nothing when its modules are linked into the runtime, a
+/// fileTree::copy for a module path entry: nothing when its modules are linked into the runtime, a
 /// directory of modules without those that are.
 void copyAppFile(const AppFile& file, const std::string& target) {
     if (file.linked) {
         return;
     }
     if (file.leftOut.empty()) {
-        copyTree(file.source, target);
+        fileTree::copy(file.source, target);
         return;
     }
     std::error_code error;
@@ -301,7 +301,7 @@ void copyAppFile(const AppFile& file, const std::string& target) {
     for (const fs::directory_entry& entry : fs::directory_iterator(file.source)) {
         const std::string name = entry.path().filename().string();
         if (std::find(file.leftOut.begin(), file.leftOut.end(), name) == file.leftOut.end()) {
-            copyTree(entry.path().string(), target + "/" + name);
+            fileTree::copy(entry.path().string(), target + "/" + name);
         }
     }
 }

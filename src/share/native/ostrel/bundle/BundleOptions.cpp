@@ -208,7 +208,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         throw UsageError("--name is " + std::to_string(options.name.size()) +
                          " bytes long: at most " + std::to_string(longestName) +
                          ", so that the directory the bundle is built in, .NAME.app.partial-"
-                         "XXXXXXXX, fits in a file name of 255 bytes");
+                         "PID, fits in a file name of 255 bytes");
     }
     // The launcher's path functions take a backslash for a separator too: the launcher would
     // look for its bundle elsewhere.

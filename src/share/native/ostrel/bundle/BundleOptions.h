@@ -63,9 +63,9 @@ struct BundleOptions {
 /// `ostrel bundle --help`.
 std::string bundleHelp();
 
-/// The longest --name: the hidden directory that the bundle is built in, .NAME.app.partial-
-/// and eight hexadecimal digits, must fit in a file name of 255 bytes.
-inline constexpr std::size_t longestName = 233;
+/// The longest --name: the hidden directory that the bundle is built in, .NAME.app.partial- and
+/// the process id (at most ten digits), must fit in a file name of 255 bytes.
+inline constexpr std::size_t longestName = 231;
 
 /// The identifier derived from a name: "app.ostrel." and the name with every character outside
 /// A-Za-z0-9.- replaced by '-'.

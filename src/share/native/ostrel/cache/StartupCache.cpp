@@ -172,6 +172,8 @@ void proveUsable(const Plan& cache, const std::string& cacheOption, const fs::pa
                 .javaOptions({cacheOption, required, "-Xlog:class+load=info", "--dry-run"})
                 .cwd("/")
                 .timeout(120)
+                // A line for every class loaded: the main class's is searched for in all of them.
+                .keepOutput(16 << 20)
                 .run();
         std::string why;
         if (!result.succeeded()) {

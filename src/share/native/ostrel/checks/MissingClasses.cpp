@@ -75,9 +75,10 @@ std::vector<Problem> checkMissingClasses(const JavaRuntime& jdk, const Applicati
     // Its words are parsed: in English whatever the user's language. A short run is over
     // before the optimising compiler pays off: without it, and with the simplest collector, it
     // takes a fifth less time, for one jar or for forty.
-    jdeps.argv0("jdeps").timeout(600).args({"-J-Duser.language=en", "-J-XX:TieredStopAtLevel=1",
-                                            "-J-XX:+UseSerialGC", "--missing-deps", "--system",
-                                            files.app.runtimeHome});
+    // Read whole: a large application's listing runs to thousands of lines.
+    jdeps.argv0("jdeps").timeout(600).keepOutput(64 << 20).args(
+        {"-J-Duser.language=en", "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC",
+         "--missing-deps", "--system", files.app.runtimeHome});
     for (const char* variable :
          {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
         jdeps.unsetEnv(variable);

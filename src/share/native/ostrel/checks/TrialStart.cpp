@@ -52,11 +52,19 @@ TrialStart& TrialStart::cwd(std::string dir) {
     return *this;
 }
 
+TrialStart& TrialStart::keepOutput(std::size_t bytes) {
+    keptBytes = bytes;
+    return *this;
+}
+
 Process TrialStart::process() const {
     Process launcher(bundleRoot + "/" + BundleLayout::macosDir + "/" + name);
     launcher.args(arguments).timeout(timeoutSeconds).terminateAfter(terminateSeconds);
     if (!directory.empty()) {
         launcher.cwd(directory);
+    }
+    if (keptBytes != 0) {
+        launcher.keepOutput(keptBytes);
     }
     // The start is the bundle's users' start, not one with the options of this shell.
     for (const char* variable :
@@ -112,11 +120,12 @@ std::string whyNotStartableHere(const std::string& launcher, const std::string& 
 }
 
 std::string outputOf(const ProcessResult& result) {
-    std::string output = result.out;
-    if (!output.empty() && output.back() != '\n' && !result.err.empty()) {
+    std::string output = result.outForMessage();
+    const std::string err = result.errForMessage();
+    if (!output.empty() && output.back() != '\n' && !err.empty()) {
         output += '\n';
     }
-    output += result.err;
+    output += err;
     while (!output.empty() && output.back() == '\n') {
         output.pop_back();
     }

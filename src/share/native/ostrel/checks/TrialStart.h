@@ -1,6 +1,7 @@
 #ifndef OSTREL_TRIALSTART_H
 #define OSTREL_TRIALSTART_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     /// Sent SIGTERM, as when a user quits it, after this many seconds (0: never).
     TrialStart& terminateAfter(int seconds);
     TrialStart& cwd(std::string directory);
+    /// Each output stream keeps its last bytes, this many (the runner's default otherwise).
+    TrialStart& keepOutput(std::size_t bytes);
 
     /// The launcher and its arguments, for progress lines.
     std::string commandLine() const;
@@ -44,6 +47,7 @@ private:
     int timeoutSeconds = 120;
     int terminateSeconds = 0;
     std::string directory;
+    std::size_t keptBytes = 0;
 };
 
 /// Why the launcher or the runtime library at these paths cannot run on this machine ("its
@@ -51,8 +55,8 @@ private:
 /// their headers and the running tool's own; "" when both can.
 std::string whyNotStartableHere(const std::string& launcher, const std::string& library);
 
-/// The output of a run for a message: standard output, then standard error, without the last
-/// line break; "(no output)" when there is none.
+/// The output of a run for a message: standard output, then standard error, each after the note
+/// of what was cut from it, without the last line break; "(no output)" when there is none.
 std::string outputOf(const ProcessResult& result);
 
 } // namespace tool::checks

@@ -20,6 +20,8 @@
 #include "BackgroundProcess.h"
 #include "BundleFixture.h"
 #include "ChildProcess.h"
+#include "ClassBytes.h"
+#include "JarWriter.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
 #include "bundle/Bundle.h"
@@ -49,7 +51,9 @@ std::string waitingTool(const TempDir& tmp, const std::string& name) {
 
 /// A jlink that links a runtime of release 25 at once.
 const char* const workingJlink = "while [ \"$1\" != --output ]; do shift; done\n"
-                                 "mkdir -p \"$2/lib\" && echo jli >\"$2/lib/libjli.so\" &&\n"
+                                 "mkdir -p \"$2/lib/server\" && echo jli >\"$2/lib/libjli.so\" &&\n"
+                                 "echo -server KNOWN >\"$2/lib/jvm.cfg\" &&\n"
+                                 "echo jvm >\"$2/lib/server/libjvm.so\" &&\n"
                                  "echo 'JAVA_VERSION=\"25.0.1\"' >\"$2/release\"\n";
 
 /// The process id in a file that a script wrote, once it is complete; -1 when it never is.
@@ -124,6 +128,10 @@ TEST_F(Bundle, ASignalInAnyStepEndsTheToolByItAndLeavesNothingRunningOrWritten) 
              writeScript(t.runtime() + "/bin/jlink", workingJlink);
              writeFile(t.runtime() + "/release", "JAVA_VERSION=\"25.0.1\"\n");
              writeScript(t.launcher(), waitingTool(t.tmp, "training"));
+             // A directory of jars: the runtime caches no class directory's classes.
+             fs::remove_all(t.tmp / "classes");
+             testing_support::writeJar(t.tmp / "classes/hello.jar",
+                                       {{"Hello.class", testing_support::classBytes(61)}});
              return Strings{"--startup-cache"};
          },
          [](const Bundle& t, long) { return t.tmp / "training.child"; }, "training"},
@@ -334,7 +342,9 @@ TEST_F(UnprivilegedBundle, CopiesAReadOnlyTreeAndTheCopyStaysTheOwners) {
     writeFile(tmp / "store/app/com/example/Main.class", "main");
     writeFile(tmp / "store/app/resources.txt", "text");
     setModes(tmp / "store", fs::perms(0555), fs::perms(0444));
-    const ProcessResult result = runAsUser(withValue(complete(), "--input", tmp / "store/app"));
+    const ProcessResult result =
+        runAsUser(withValue(withValue(complete(), "--input", tmp / "store/app"), "--main-class",
+                            "com.example.Main"));
     ASSERT_EQ(0, result.exitStatus) << describe(result);
     const std::string copy = bundle() + "/Contents/app/app";
     EXPECT_EQ("main", readFile(copy + "/com/example/Main.class"));
@@ -367,7 +377,7 @@ TEST_F(UnprivilegedBundle, ForceReplacesABundleWithReadOnlyPartsAndLeavesNothing
     const ProcessResult forced = runAsUser(with(complete(), {"--force"}));
     ASSERT_EQ(0, forced.exitStatus) << describe(forced);
     EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\ncopying the runtime " +
-                  fs::canonical(runtime()).string() + "\n",
+                  fs::canonical(runtime()).string() + "\n" + notStarted(),
               forced.err);
     EXPECT_EQ("new class bytes", readFile(bundle() + "/Contents/app/classes/Hello.class"));
     EXPECT_EQ(Strings{"Hello.app"}, entries(tmp / "out")) << "the old bundle is left";

@@ -682,8 +682,8 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) {
              return withValue(t.complete(), "--name", std::string(tool::longestName + 1, 'a'));
          },
-         fixed("--name is 234 bytes long: at most 233, so that the directory the bundle is "
-               "built in, .NAME.app.partial-XXXXXXXX, fits in a file name of 255 bytes")},
+         fixed("--name is 232 bytes long: at most 231, so that the directory the bundle is "
+               "built in, .NAME.app.partial-PID, fits in a file name of 255 bytes")},
         {"an empty JVM option, as from an unset shell variable",
          [](const Bundle& t) {
              return with(t.complete(), {"--java-option", ""});

@@ -531,7 +531,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                                 ": the default, as [Application] has no app.runtime",
                             "error -: runtime library " + b.firstLib() + " is " + hostLibrary() +
                                 ", cut short (its headers reach past its end): the launcher "
-                                "cannot load it"};
+                                "cannot load it",
+                            noClassPath(2)};
          }},
         {"app.runtime names a Java home",
          "[Application]\napp.mainclass=Hello\napp.runtime=$ROOTDIR/jdk/Contents/Home\n",
