@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CfgFile.h"
+#include "cli/FileText.h"
 #include "cli/NameSuggestion.h"
 #include "cli/Quoted.h"
 #include "runtime/JavaRuntime.h"
@@ -35,9 +36,14 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
     return parts;
 }
 
+/// A small text file of the bundle, or "" when it is missing or not a regular file: a FIFO in
+/// its place would wait for a writer for ever, a device might never end.
 std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return fileText::read(path, 1024 * 1024);
+    } catch (const std::exception&) {
+        return "";
+    }
 }
 
 /// The MODULES line of a release file.
