@@ -91,9 +91,13 @@ ClassContainer readContainer(const std::string& path, int release, bool asModule
     ClassContainer container;
     container.path = path;
     std::error_code error;
-    container.directory = fs::is_directory(path, error);
+    const fs::file_status status = fs::status(path, error);
+    container.directory = fs::is_directory(status);
     if (container.directory) {
         readDirectory(container, asModule);
+    } else if (!fs::is_regular_file(status)) {
+        // A FIFO would wait for a writer for ever, a device might never end.
+        container.error = "not a regular file";
     } else {
         readJar(container, release, asModule);
     }

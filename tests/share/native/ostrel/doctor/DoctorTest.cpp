@@ -506,6 +506,22 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                                "/other.jar\" cannot be read as a jar (Unrecognized archive "
                                "format): the JVM passes over it"}));
          }},
+        {"a jar on the class path that is a FIFO",
+         std::string(goodCfg).replace(strlen("[Application]\n"), 0,
+                                      "app.classpath=$APPDIR/other.jar\n"),
+         [](const Bundle& b) {
+             withJar(b);
+             ASSERT_EQ(0, ::mkfifo((b.app() + "/other.jar").c_str(), 0644));
+         },
+         0, true,
+         [](const Bundle& b) {
+             return plus({"note 2: app.classpath expands to \"" + b.app() + "/other.jar\"",
+                          jarNote(b, 3)},
+                         plus(runtimeNotes(b),
+                              {"warning 2: class path entry \"" + b.app() +
+                               "/other.jar\" cannot be read as a jar (not a regular file): the "
+                               "JVM passes over it"}));
+         }},
         {"a runtime without its JVM", goodCfg,
          [](const Bundle& b) {
              withJar(b);
