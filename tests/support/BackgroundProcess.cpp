@@ -149,4 +149,17 @@ bool waitFor(const std::function<bool()>& condition, int seconds) {
     }
 }
 
+long pidIn(const std::string& file) {
+    waitFor([&] {
+        const std::string text = readFile(file);
+        return !text.empty() && text.back() == '\n';
+    });
+    const std::string text = readFile(file);
+    return text.empty() ? -1 : std::stol(text);
+}
+
+bool ends(long pid, int seconds) {
+    return waitFor([pid] { return !isRunning(pid); }, seconds);
+}
+
 } // namespace testing_support

@@ -45,6 +45,13 @@ bool isRunning(long pid);
 /// Calls condition every few milliseconds until it holds, at most seconds long; its last answer.
 bool waitFor(const std::function<bool()>& condition, int seconds = 30);
 
+/// The process id that a script wrote into file as one line, once the line is complete; -1 when
+/// it never is.
+long pidIn(const std::string& file);
+
+/// Whether the process is gone within seconds (a process killed ends soon, not at once).
+bool ends(long pid, int seconds = 10);
+
 } // namespace testing_support
 
 #endif

@@ -37,7 +37,9 @@ using testing_support::ChildProcess;
 using testing_support::ProcessResult;
 using testing_support::describe;
 using testing_support::describeStatus;
+using testing_support::ends;
 using testing_support::isRunning;
+using testing_support::pidIn;
 using testing_support::lines;
 using testing_support::readFile;
 using testing_support::waitFor;
@@ -55,21 +57,6 @@ const char* const workingJlink = "while [ \"$1\" != --output ]; do shift; done\n
                                  "echo -server KNOWN >\"$2/lib/jvm.cfg\" &&\n"
                                  "echo jvm >\"$2/lib/server/libjvm.so\" &&\n"
                                  "echo 'JAVA_VERSION=\"25.0.1\"' >\"$2/release\"\n";
-
-/// The process id in a file that a script wrote, once it is complete; -1 when it never is.
-long pidIn(const std::string& file) {
-    waitFor([&] {
-        const std::string text = readFile(file);
-        return !text.empty() && text.back() == '\n';
-    });
-    const std::string text = readFile(file);
-    return text.empty() ? -1 : std::stol(text);
-}
-
-/// Whether the process is gone within seconds.
-bool ends(long pid) {
-    return waitFor([pid] { return !isRunning(pid); }, 10);
-}
 
 std::string stagingOf(const Bundle& t, long pid) {
     return t.tmp / ("out/.Hello.app.partial-" + std::to_string(pid));

@@ -16,27 +16,14 @@
 #include "cli/Interrupts.h"
 
 using testing_support::TempDir;
+using testing_support::ends;
 using testing_support::isRunning;
+using testing_support::pidIn;
 using testing_support::readFile;
 using testing_support::waitFor;
 using testing_support::writeFile;
 
 namespace {
-
-/// The process id that a script wrote into file, once it is there.
-long pidIn(const std::string& file) {
-    waitFor([&] {
-        const std::string text = readFile(file);
-        return !text.empty() && text.back() == '\n';
-    });
-    const std::string text = readFile(file);
-    return text.empty() ? -1 : std::stol(text);
-}
-
-/// Whether the process is gone within seconds (a process killed ends soon, not at once).
-bool ends(long pid) {
-    return waitFor([pid] { return !isRunning(pid); }, 10);
-}
 
 TEST(ProcessTest, ReportsExitStatusAndBothStreamsApart) {
     const tool::ProcessResult result =
