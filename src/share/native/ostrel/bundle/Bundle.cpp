@@ -21,9 +21,9 @@
 #include "cli/Interrupts.h"
 #include "cli/MadeDirectories.h"
 #include "cli/NameSuggestion.h"
-#include "cli/PathExchange.h"
 #include "cli/Process.h"
 #include "cli/Quoted.h"
+#include "cli/Staging.h"
 #include "formats/Icns.h"
 #include "formats/InfoPlist.h"
 
@@ -38,10 +38,6 @@ namespace tool {
 namespace {
 
 const char* const launcherName = "ostrel-launcher";
-
-/// What a staging directory's name has between the bundle's name and the process id of the
-/// run that builds in it: ".NAME.app.partial-PID".
-const std::string stagingMark = ".app.partial-";
 
 /// The last component of a path as given, trailing slashes ignored.
 std::string fileNameOf(const std::string& path) {
@@ -69,63 +65,6 @@ void writeText(const std::string& path, const std::string& text) {
 bool isWithin(const fs::path& inner, const fs::path& dir) {
     const auto mismatch = std::mismatch(dir.begin(), dir.end(), inner.begin(), inner.end());
     return mismatch.first == dir.end();
-}
-
-/// The process id in the name of a staging directory, 0 for any other name.
-long stagingOwner(const std::string& fileName) {
-    const std::string::size_type mark = fileName.rfind(stagingMark);
-    if (fileName.empty() || fileName[0] != '.' || mark == std::string::npos || mark < 2) {
-        return 0;
-    }
-    const std::string digits = fileName.substr(mark + stagingMark.size());
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-        return 0;
-    }
-    return std::stol(digits);
-}
-
-/// Removes the staging directories beside the destination that runs left which no longer exist
-/// (killed by SIGKILL, or by a power cut): never the one of a run that still runs.
-void removeStaleStaging(const fs::path& dest, const BundleBuild& build) {
-    std::error_code error;
-    std::vector<fs::path> stale;
-    for (fs::directory_iterator it(dest, error), end; !error && it != end; it.increment(error)) {
-        const long owner = stagingOwner(it->path().filename().string());
-        std::error_code ignored;
-        // A run of this process's id that is no longer alive: none of ours has begun yet.
-        if (owner != 0 && it->is_directory(ignored) && !it->is_symlink(ignored) &&
-            (owner == currentProcessId() || !processExists(owner))) {
-            stale.push_back(it->path());
-        }
-    }
-    for (const fs::path& dir : stale) {
-        build.step("removing " + dir.string() + ", left by a run of ostrel that was killed");
-        const std::string problem = fileTree::remove(dir.string());
-        if (!problem.empty()) {
-            build.step("cannot remove all of it: " + problem);
-        }
-    }
-}
-
-/// The pre-exchange way of replacing: the old bundle aside into the staging directory, then the
-/// new one into place, the old one back when that fails. Killed between the two renames, the
-/// destination is missing.
-void replaceInTwoSteps(const BundleBuild& build) {
-    std::error_code error;
-    const std::string old = build.staging + "/replaced";
-    fs::rename(build.destination, old, error);
-    if (error) {
-        throw std::runtime_error("cannot move the old " + build.destination +
-                                 " aside: " + error.message());
-    }
-    fs::rename(build.bundle(), build.destination, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::rename(old, build.destination, error);
-        throw std::runtime_error("cannot rename the bundle to " + build.destination + ": " +
-                                 reason);
-    }
 }
 
 std::string joined(const std::vector<std::string>& values, const std::string& separator) {
@@ -714,18 +653,7 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
 }
 
 void assembleBundle(BundleBuild& build) {
-    const fs::path dest = fs::path(build.destination).parent_path();
     std::error_code error;
-    removeStaleStaging(dest, build);
-    // Named after this process, so that a later run can tell whether it is still at work.
-    const std::string staging =
-        (dest / ("." + build.options.name + stagingMark + std::to_string(currentProcessId())))
-            .string();
-    if (!fs::create_directory(staging, error)) {
-        throw std::runtime_error("cannot create " + staging + ": " +
-                                 (error ? error.message() : std::string("it exists")));
-    }
-    build.staging = staging;
     const std::string root = build.bundle() + "/";
     for (const char* dir :
          {BundleLayout::macosDir, BundleLayout::appDir, BundleLayout::resourcesDir}) {
@@ -764,35 +692,6 @@ void assembleBundle(BundleBuild& build) {
     writeConfiguration(build.configuration(), build.config);
 }
 
-void commitBundle(BundleBuild& build) {
-    interrupts::check();
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(build.destination, error))) {
-        if (!build.options.force) {
-            throw std::runtime_error("'" + build.destination + "' appeared while it was built");
-        }
-        // One step where the system has it: the old bundle then lies where the new one was.
-        std::string reason;
-        switch (exchangePaths(build.bundle(), build.destination, reason)) {
-        case Exchange::Done: break;
-        case Exchange::Unsupported: replaceInTwoSteps(build); break;
-        case Exchange::Failed:
-            throw std::runtime_error("cannot replace " + build.destination + ": " + reason);
-        }
-    } else {
-        fs::rename(build.bundle(), build.destination, error);
-        if (error) {
-            throw std::runtime_error("cannot rename the bundle to " + build.destination + ": " +
-                                     error.message());
-        }
-    }
-    const std::string problem = fileTree::remove(build.staging);
-    build.staging.clear();
-    if (!problem.empty()) {
-        build.step("the bundle is in place, but what it replaced is not all removed: " + problem);
-    }
-}
-
 std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                         const std::vector<BundleStep>& steps) {
     // A signal that would end the tool is noticed at the next step, so that it ends as a
@@ -802,19 +701,9 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
     build.step("runtime: " + build.jdk.description());
     // Whatever fails from here on takes the staging directory, and the directories made for
     // the destination, with it.
-    MadeDirectories made;
-    made.create(fs::path(build.destination).parent_path().string());
-    struct Cleanup {
-        BundleBuild& build;
-        ~Cleanup() {
-            if (!build.staging.empty()) {
-                const std::string problem = fileTree::remove(build.staging);
-                if (!problem.empty()) {
-                    build.step("cannot remove all of the staging directory: " + problem);
-                }
-            }
-        }
-    } cleanup{build};
+    Staging staging(build.destination, "bundle", progress);
+    staging.open({".app"});
+    build.staging = staging.directory();
     assembleBundle(build);
     for (const BundleStep& step : steps) {
         interrupts::check();
@@ -825,8 +714,7 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
         signBundle(build.bundle(), options.name, options.sign, options.entitlements, build.staging,
                    progress);
     }
-    commitBundle(build);
-    made.keep();
+    staging.commit(options.force);
     return build.destination;
 }
 

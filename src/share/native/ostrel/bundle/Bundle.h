@@ -28,8 +28,8 @@ struct AppFile {
 };
 
 /// A bundle while it is built, and everything a step needs to know of it. Paths are absolute.
-/// Until commitBundle, the bundle is staging + "/" + NAME.app, beside its destination; a step
-/// that runs before commitBundle works there.
+/// Until it is moved into place, the bundle is staging + "/" + NAME.app, beside its
+/// destination; the steps of buildBundle work there.
 struct BundleBuild {
     BundleOptions options;
     std::string destination; ///< DEST/NAME.app, where it lands
@@ -68,19 +68,17 @@ using BundleStep = std::function<void(BundleBuild&)>;
 /// runtime. Throws UsageError naming the option and the fix. Writes nothing.
 BundleBuild planBundle(const BundleOptions& options, std::ostream& progress);
 
-/// Removes the staging directories beside the destination whose runs are gone, creates its own,
-/// .NAME.app.partial-PID, and the whole bundle in it: launcher, Info.plist, PkgInfo, icon,
-/// application files, runtime, configuration. Throws std::runtime_error when a step fails.
+/// Makes the whole bundle in build.staging, a directory that exists: launcher, Info.plist,
+/// PkgInfo, icon, application files, runtime, configuration. Throws std::runtime_error when a
+/// step fails.
 void assembleBundle(BundleBuild& build);
 
-/// Renames the bundle into place, replacing an existing one (with --force) only after the new
-/// one is complete and, where the system can, in one step that never leaves the destination
-/// missing; then removes the staging directory.
-void commitBundle(BundleBuild& build);
-
-/// planBundle, assembleBundle, the steps, signing when asked, commitBundle. On any error, and
-/// on a signal of Interrupts.h (then interrupts::Interrupted is thrown), the staging directory
-/// is removed and the destination is as it was. Returns the bundle's path.
+/// planBundle; then, in a Staging (cli/Staging.h) beside the destination, .NAME.app.partial-PID,
+/// assembleBundle, the steps and signing when asked; then the bundle is moved into place,
+/// replacing an existing one (with --force) only once the new one is complete and, where the
+/// system can, in one step that never leaves the destination missing. On any error, and on a
+/// signal of Interrupts.h (then interrupts::Interrupted is thrown), the staging directory is
+/// removed and the destination is as it was. Returns the bundle's path.
 std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                         const std::vector<BundleStep>& steps = {});
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <stdexcept>
 
 #include "cli/Command.h"
 #include "cli/MadeDirectories.h"
 #include "cli/Process.h"
+#include "cli/Staging.h"
 #include "package/DiskImage.h"
 #include "package/Notarization.h"
 #include "package/PackageHost.h"
@@ -119,42 +119,6 @@ PackagePlan planPackage(const PackageOptions& options) {
     return plan;
 }
 
-/// A hidden directory beside the package that holds it while it is made, removed with
-/// everything in it when destroyed.
-class StagingDirectory {
-public:
-    StagingDirectory(const std::string& dest, const std::string& name) {
-        std::random_device device;
-        std::uniform_int_distribution<unsigned> digit(0, 15);
-        for (int attempt = 0;; ++attempt) {
-            std::string suffix;
-            for (int i = 0; i < 8; ++i) {
-                suffix += "0123456789abcdef"[digit(device)];
-            }
-            dir = dest + "/." + name + ".partial-" + suffix;
-            std::error_code error;
-            if (fs::create_directory(dir, error)) {
-                return;
-            }
-            if (error || attempt == 10) {
-                throw std::runtime_error("cannot create a directory in " + dest + ": " +
-                                         error.message());
-            }
-        }
-    }
-    ~StagingDirectory() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    StagingDirectory(const StagingDirectory&) = delete;
-    StagingDirectory& operator=(const StagingDirectory&) = delete;
-
-    const std::string& path() const { return dir; }
-
-private:
-    std::string dir;
-};
-
 void archive(const PackagePlan& plan, PackageFormat format, const std::string& output,
              std::ostream& progress) {
     progress << "archiving " << plan.bundle << " as " << fs::path(output).filename().string()
@@ -166,15 +130,13 @@ void archive(const PackagePlan& plan, PackageFormat format, const std::string& o
 
 std::string buildPackage(const PackageOptions& options, std::ostream& progress) {
     const PackagePlan plan = planPackage(options);
-    MadeDirectories made;
-    made.create(plan.dest);
-    const std::string file = fs::path(plan.output).filename().string();
-    const StagingDirectory staging(plan.dest, file);
-    const std::string staged = staging.path() + "/" + file;
+    Staging staging(plan.output, "package", progress);
+    staging.open({".zip", ".tar.gz", ".dmg"});
+    const std::string staged = staging.output();
     const bool notarized = !options.notarize.empty();
 
     if (options.format == PackageFormat::DiskImage) {
-        makeDiskImage(plan.bundle, plan.name, staging.path(), staged, progress);
+        makeDiskImage(plan.bundle, plan.name, staging.directory(), staged, progress);
         if (notarized) {
             notarize(staged, options.notarize, progress);
             staple(staged, progress);
@@ -183,7 +145,7 @@ std::string buildPackage(const PackageOptions& options, std::ostream& progress) 
         if (notarized) {
             // The service takes zip archives (and disk images), and the ticket is stapled to
             // the bundle, which is then archived with it.
-            const std::string submitted = staging.path() + "/submitted";
+            const std::string submitted = staging.directory() + "/submitted";
             std::error_code error;
             fs::create_directory(submitted, error);
             if (error) {
@@ -195,17 +157,7 @@ std::string buildPackage(const PackageOptions& options, std::ostream& progress) 
         }
         archive(plan, options.format, staged, progress);
     }
-
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(plan.output, error)) && !options.force) {
-        throw std::runtime_error("'" + plan.output + "' appeared while the package was made");
-    }
-    fs::rename(staged, plan.output, error);
-    if (error) {
-        throw std::runtime_error("cannot rename the package to " + plan.output + ": " +
-                                 error.message());
-    }
-    made.keep();
+    staging.commit(options.force);
     return plan.output;
 }
 

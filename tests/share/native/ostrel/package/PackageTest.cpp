@@ -478,7 +478,7 @@ public:
         return options;
     }
 
-    /// The recorded calls, with the staging directory's random name as STAGE.
+    /// The recorded calls, with the staging directory's name as STAGE.
     Strings calls() const {
         Strings recorded = lines(readFile(tmp / "calls"));
         const std::string staging = tmp / "out/new/.Hello.";
@@ -600,13 +600,11 @@ TEST_F(MacPlan, ARejectedSubmissionPrintsItsLogAndLeavesNothing) {
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         const std::string message = e.what();
-        const std::string start =
-            "xcrun notarytool submit " + (tmp / "out/new/.Hello.dmg.partial-");
-        const std::string end = "/Hello.dmg --keychain-profile P --wait failed (exit status 1):\n"
-                                "Error: No Keychain password item found for profile: P";
-        EXPECT_EQ(0u, message.find(start)) << message;
-        EXPECT_EQ(start.size() + 8 + end.size(), message.size()) << message;
-        EXPECT_EQ(end, message.substr(message.size() - std::min(message.size(), end.size())));
+        EXPECT_EQ("xcrun notarytool submit " +
+                      (tmp / ("out/new/.Hello.dmg.partial-" + std::to_string(::getpid()))) +
+                      "/Hello.dmg --keychain-profile P --wait failed (exit status 1):\n"
+                      "Error: No Keychain password item found for profile: P",
+                  message);
     }
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
 }
