@@ -3,12 +3,12 @@
 
 // formats/: readers and writers of the files that a bundle holds, shared by every command: the
 // headers of executables and libraries (BinaryHeader), Info.plist (InfoPlist, its DocumentType
-// declarations), property lists (PlistValue, read and written by PropertyList through libplist),
-// icons (Icns, of a PngImage that stb decodes, scales and encodes), SHA-256 digests (Sha256, from
-// the system's cryptographic library), jars (Jar, through the system's archive library; their
-// manifests, JarManifest, and multi-release entries, MultiRelease) and what the tool reads of
-// class files (ClassFile). The libraries stay in the platform layer. They know nothing of the
-// command line and may use cli/ only.
+// declarations), property lists (PlistValue, read and written by PropertyList through libplist;
+// BinaryPlist measures a binary one first), icons (Icns, of a PngImage that stb decodes, scales
+// and encodes), SHA-256 digests (Sha256, from the system's cryptographic library), jars (Jar,
+// through the system's archive library; their manifests, JarManifest, and multi-release entries,
+// MultiRelease) and what the tool reads of class files (ClassFile). The libraries stay in the
+// platform layer. They know nothing of the command line and may use cli/ only.
 
 #include <iosfwd>
 #include <string>

@@ -2,6 +2,7 @@
 #define OSTREL_PROPERTYLIST_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "formats/PlistValue.h"
@@ -21,13 +22,19 @@ inline constexpr std::size_t maximumSize = 1024 * 1024;
 inline constexpr std::size_t maximumBinarySize = 128 * 1024;
 /// The deepest nesting of arrays and dictionaries read: an Info.plist nests three or four.
 inline constexpr int maximumDepth = 64;
+/// The most values, and bytes of text and data, that a binary list may expand to once its
+/// shared objects are copied to each place that refers to them: about what an XML list of
+/// maximumSize can hold, which shares nothing.
+inline constexpr std::uint64_t maximumValues = 100000;
+inline constexpr std::uint64_t maximumTextBytes = maximumSize;
 
 /// The value of an XML or binary property list. Throws std::runtime_error with what makes it
 /// unreadable as a clause ("it is empty", "it holds a NUL byte", "it nests deeper than 64
 /// levels", ...): larger than maximumSize (maximumBinarySize for the binary form), nested deeper
-/// than maximumDepth, text that is not
-/// UTF-8 (isUtf8), a NUL byte in the text (on which the library's readers abort), a UID (the
-/// type only archives hold), or bytes the library cannot read as a property list.
+/// than maximumDepth, a binary list that expands past maximumValues or maximumTextBytes
+/// (measured before the library reads it), text that is not UTF-8 (isUtf8), a NUL byte in the
+/// text (on which the library's readers abort), a UID (the type only archives hold), or bytes
+/// the library cannot read as a property list.
 PlistValue parse(const std::string& bytes);
 
 /// The XML property list of value, as the library writes it: Apple's DOCTYPE, tab indents.

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "cli/Utf8.h"
+#include "formats/BinaryPlist.h"
 
 namespace tool {
 namespace propertyList {
@@ -235,6 +236,10 @@ PlistValue parse(const std::string& bytes) {
     if (binary && bytes.size() > maximumBinarySize) {
         throw std::runtime_error("it is a binary property list larger than " +
                                  std::to_string(maximumBinarySize / 1024) + " KiB");
+    }
+    if (binary) {
+        // The library copies a shared object at every reference to it, without a limit.
+        binaryPlist::checkExpansion(bytes, {maximumValues, maximumTextBytes, maximumDepth});
     }
     PlistValue value;
     onLargeStack([&] {
