@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/ByteSize.h"
+
 namespace tool {
 namespace binaryPlist {
 
@@ -13,17 +15,6 @@ constexpr std::uint64_t unbounded = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
     return a > unbounded - b ? unbounded : a + b;
-}
-
-/// "1 MiB", "64 KiB", "100 bytes".
-std::string sizeText(std::uint64_t bytes) {
-    if (bytes != 0 && bytes % (1024 * 1024) == 0) {
-        return std::to_string(bytes / 1024 / 1024) + " MiB";
-    }
-    if (bytes != 0 && bytes % 1024 == 0) {
-        return std::to_string(bytes / 1024) + " KiB";
-    }
-    return std::to_string(bytes) + " bytes";
 }
 
 std::runtime_error unreadable() {
@@ -154,7 +145,7 @@ public:
         if (textBytes[top] > limits.textBytes) {
             throw std::runtime_error(
                 "it is a binary property list whose shared values expand to more than " +
-                sizeText(limits.textBytes) + " of text and data");
+                byteSize(limits.textBytes) + " of text and data");
         }
     }
 

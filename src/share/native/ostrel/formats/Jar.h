@@ -1,6 +1,7 @@
 #ifndef OSTREL_JAR_H
 #define OSTREL_JAR_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,23 @@ namespace tool {
 struct Jar {
     struct Entry {
         std::string name; ///< as stored: '/'-separated, relative
-        /// A class file's first eight bytes (fewer when it is shorter); a module-info.class
-        /// whole, up to 1 MiB; empty for every other file.
+        /// A class file's first eight bytes (fewer when it is shorter); a module descriptor
+        /// (module-info.class at the top or under META-INF/versions/N/) whole, up to 1 MiB;
+        /// empty for every other file.
         std::string head;
     };
 
     std::vector<Entry> entries; ///< files only, no directories
     std::string manifest;       ///< META-INF/MANIFEST.MF, up to 1 MiB; empty when there is none
 
+    /// The most bytes of module descriptors read from one jar: a descriptor takes some
+    /// kilobytes, and a multi-release jar has one for each of a few releases.
+    static constexpr std::size_t maximumDescriptorBytes = 4 << 20;
+
     /// Reads the jar at path. Throws std::runtime_error "cannot read PATH as a jar: REASON"
-    /// when it is no zip file the library can read (missing, a directory, damaged, empty).
-    static Jar read(const std::string& path);
+    /// when it is no zip file the library can read (missing, a directory, damaged, empty) or
+    /// its module descriptors hold more than descriptorLimit bytes.
+    static Jar read(const std::string& path, std::size_t descriptorLimit = maximumDescriptorBytes);
 };
 
 } // namespace tool

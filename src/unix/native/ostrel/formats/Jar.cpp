@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cli/ByteSize.h"
+
 namespace tool {
 
 namespace {
@@ -20,6 +22,23 @@ constexpr std::size_t wholeLimit = 1 << 20;
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+/// Whether a runtime may take name for the jar's module descriptor: at the jar's top, or under
+/// META-INF/versions/N/ for release N. Elsewhere a module-info.class is read as any class.
+bool isModuleDescriptor(const std::string& name) {
+    static const std::string descriptor = "module-info.class";
+    static const std::string versions = "META-INF/versions/";
+    if (name == descriptor) {
+        return true;
+    }
+    if (name.size() < versions.size() + 2 + descriptor.size() ||
+        name.compare(0, versions.size(), versions) != 0 || !endsWith(name, "/" + descriptor)) {
+        return false;
+    }
+    const std::string version =
+        name.substr(versions.size(), name.size() - versions.size() - descriptor.size() - 1);
+    return version.find_first_not_of("0123456789") == std::string::npos;
 }
 
 /// Up to limit bytes of the current entry's data; false on a fatal error.
@@ -42,7 +61,7 @@ bool readData(archive* reader, std::size_t limit, std::string& data) {
 
 } // namespace
 
-Jar Jar::read(const std::string& path) {
+Jar Jar::read(const std::string& path, std::size_t descriptorLimit) {
     const std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
     if (!reader) {
         throw std::runtime_error("cannot read " + path + " as a jar: out of memory");
@@ -56,6 +75,7 @@ Jar Jar::read(const std::string& path) {
         throw failure("the archive library cannot open it");
     }
     Jar jar;
+    std::size_t descriptorBytes = 0;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -79,18 +99,29 @@ Jar Jar::read(const std::string& path) {
         }
         std::string* target = nullptr;
         std::size_t limit = 0;
+        const bool descriptor = isModuleDescriptor(file.name);
         if (file.name == "META-INF/MANIFEST.MF") {
             target = &jar.manifest;
             limit = wholeLimit;
-        } else if (endsWith(file.name, "module-info.class")) {
+        } else if (descriptor) {
+            // One byte past what is left tells a jar that holds more.
             target = &file.head;
-            limit = wholeLimit;
+            limit = std::min(wholeLimit, descriptorLimit - descriptorBytes + 1);
         } else if (endsWith(file.name, ".class")) {
             target = &file.head;
             limit = classHead;
         }
         if (target && !readData(reader.get(), limit, *target)) {
             throw failure("an entry is damaged");
+        }
+        if (descriptor) {
+            descriptorBytes += file.head.size();
+            if (descriptorBytes > descriptorLimit) {
+                throw std::runtime_error("cannot read " + path +
+                                         " as a jar: its module descriptors (module-info.class "
+                                         "at its top and in META-INF/versions) hold more than " +
+                                         byteSize(descriptorLimit));
+            }
         }
         if (target != &jar.manifest) {
             jar.entries.push_back(std::move(file));

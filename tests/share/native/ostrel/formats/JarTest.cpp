@@ -56,6 +56,37 @@ TEST(Jar, EntriesInOrderWithTheHeadsOfClassFilesAndTheManifest) {
     }
 }
 
+// Only a module-info.class where a runtime looks for one is read whole; all of them together
+// no further than the limit, so that a small jar of many large ones cannot take gigabytes.
+TEST(Jar, ModuleDescriptorsAreReadWholeWhereARuntimeLooksForThemAndWithinALimit) {
+    TempDir tmp;
+    const std::string descriptor = classBytes(53) + std::string(592, 'd');
+    writeJar(tmp / "modules.jar", {{"module-info.class", descriptor},
+                                   {"a/module-info.class", descriptor},
+                                   {"META-INF/versions/11/module-info.class", descriptor},
+                                   {"META-INF/versions/x/module-info.class", descriptor},
+                                   {"META-INF/versions/17/a/module-info.class", descriptor},
+                                   {"META-INF/versions/21/module-info.class", descriptor}});
+    const tool::Jar jar = tool::Jar::read(tmp / "modules.jar", 3 * descriptor.size());
+    ASSERT_EQ(6u, jar.entries.size());
+    for (const tool::Jar::Entry& entry : jar.entries) {
+        const bool whole = entry.name == "module-info.class" ||
+                           entry.name == "META-INF/versions/11/module-info.class" ||
+                           entry.name == "META-INF/versions/21/module-info.class";
+        EXPECT_EQ(whole ? descriptor : descriptor.substr(0, 8), entry.head) << entry.name;
+    }
+    try {
+        tool::Jar::read(tmp / "modules.jar", 3 * descriptor.size() - 1);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ("cannot read " + (tmp / "modules.jar") +
+                      " as a jar: its module descriptors (module-info.class at its top and in "
+                      "META-INF/versions) hold more than " +
+                      std::to_string(3 * descriptor.size() - 1) + " bytes",
+                  e.what());
+    }
+}
+
 TEST(Jar, WhatIsNoJarIsRefusedWithTheReason) {
     TempDir tmp;
     writeFile(tmp / "garbage.jar", "jar");
