@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "cli/ByteSize.h"
 #include "cli/FileText.h"
 
 namespace tool {
@@ -29,7 +30,8 @@ char escaped(char c) {
 
 } // namespace
 
-std::vector<std::string> argumentFileWords(const std::string& text, const std::string& file) {
+std::vector<std::string> argumentFileWords(const std::string& text, const std::string& file,
+                                           std::size_t maximum) {
     if (text.find('\0') != std::string::npos) {
         throw UsageError("argument file '" + file +
                          "' holds a NUL byte, which no argument can contain");
@@ -46,7 +48,7 @@ std::vector<std::string> argumentFileWords(const std::string& text, const std::s
         inWord = false;
         quote = 0;
     };
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
+    for (std::string::size_type i = 0; i < text.size() && words.size() <= maximum; ++i) {
         const char c = text[i];
         if (quote) {
             if (c == quote) {
@@ -83,9 +85,11 @@ std::vector<std::string> argumentFileWords(const std::string& text, const std::s
     return words;
 }
 
-Arguments expandArgumentFiles(const Arguments& args) {
+Arguments expandArgumentFiles(const Arguments& args, const ArgumentFileLimits& limits) {
     Arguments expanded;
     bool verbatim = false;
+    std::uintmax_t bytes = 0;
+    std::size_t arguments = 0;
     for (const std::string& arg : args) {
         verbatim = verbatim || arg == "--";
         if (verbatim || arg.size() < 2 || arg[0] != '@') {
@@ -102,13 +106,27 @@ Arguments expandArgumentFiles(const Arguments& args) {
             throw UsageError("argument file '" + file + "' not found (write @@" + file +
                              " for an argument that begins with '@')");
         }
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        if (!error && size > limits.bytes - bytes) {
+            throw UsageError("argument file '" + file + "' is larger than the " +
+                             byteSize(limits.bytes) + " that argument files may hold in all");
+        }
         std::string text;
         try {
-            text = fileText::read(file);
+            text = fileText::read(file, limits.bytes - bytes);
         } catch (const std::runtime_error&) {
             throw UsageError("cannot read argument file '" + file + "'");
         }
-        for (const std::string& word : argumentFileWords(text, file)) {
+        bytes += text.size();
+        const std::vector<std::string> words =
+            argumentFileWords(text, file, limits.arguments - arguments);
+        if (words.size() > limits.arguments - arguments) {
+            throw UsageError("argument file '" + file + "' holds more than the " +
+                             std::to_string(limits.arguments) +
+                             " arguments that argument files may hold in all");
+        }
+        arguments += words.size();
+        for (const std::string& word : words) {
             verbatim = verbatim || word == "--";
             expanded.push_back(word);
         }

@@ -156,4 +156,53 @@ TEST(ArgumentFileTest, ExpandsEachAtFileOnceAndLeavesTheRestAsItIs) {
     }
 }
 
+// The files of one command line together hold no more than the limits: a file of a gigabyte,
+// or of millions of short lines, is refused before it takes that much memory.
+TEST(ArgumentFileTest, ArgumentFilesTogetherHoldNoMoreThanTheLimits) {
+    EXPECT_EQ((Strings{"a", "b", "c"}), tool::argumentFileWords("a b c d e", "f", 2));
+    EXPECT_EQ((Strings{"a", "b"}), tool::argumentFileWords("a b", "f", 2));
+
+    TempDir tmp;
+    const std::string four = tmp / "four";
+    const std::string two = tmp / "two";
+    writeFile(four, "a b c d\n");
+    writeFile(two, "e f\n");
+    EXPECT_EQ((Strings{"a", "b", "c", "d", "e", "f"}),
+              tool::expandArgumentFiles({"@" + four, "@" + two}, {12, 6}));
+    const struct {
+        Strings args;
+        tool::ArgumentFileLimits limits;
+        std::string message;
+    } refused[] = {
+        {{"@" + four},
+         {7, 6},
+         "argument file '" + four +
+             "' is larger than the 7 bytes that argument files may hold "
+             "in all"},
+        {{"@" + four, "@" + two},
+         {11, 6},
+         "argument file '" + two +
+             "' is larger than the 11 bytes that argument "
+             "files may hold in all"},
+        {{"@" + four},
+         {100, 3},
+         "argument file '" + four +
+             "' holds more than the 3 arguments that argument files "
+             "may hold in all"},
+        {{"@" + four, "x", "y", "@" + two},
+         {100, 5},
+         "argument file '" + two +
+             "' holds more than the 5 arguments "
+             "that argument files may hold in all"},
+    };
+    for (const auto& c : refused) {
+        try {
+            tool::expandArgumentFiles(c.args, c.limits);
+            ADD_FAILURE() << testing::PrintToString(c.args) << ": no exception";
+        } catch (const tool::UsageError& e) {
+            EXPECT_EQ(c.message, std::string(e.what()));
+        }
+    }
+}
+
 } // namespace
