@@ -21,6 +21,7 @@
 #include "cache/CacheRecord.h"
 #include "checks/AppChecks.h"
 #include "checks/MissingClasses.h"
+#include "cli/ByteSize.h"
 #include "cli/Command.h"
 #include "cli/Process.h"
 #include "cli/Quoted.h"
@@ -756,6 +757,11 @@ Doctor& Doctor::checkJvm(bool on) {
     return *this;
 }
 
+Doctor& Doctor::configurationLimit(std::uintmax_t bytes) {
+    cfgLimit = bytes;
+    return *this;
+}
+
 Diagnosis Doctor::examine() const {
     const QuietLogger quiet;
     const Located located = locate(path);
@@ -781,6 +787,15 @@ Diagnosis Doctor::examine() const {
         d.add(Severity::Error, "the configuration " + d.config +
                                    " is not a regular file: the launcher may wait for ever "
                                    "reading it");
+        return d;
+    }
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(d.config, error);
+    if (!error && size > cfgLimit) {
+        d.add(Severity::Error, "the configuration " + d.config + " holds more than " +
+                                   byteSize(cfgLimit) +
+                                   ", more than the doctor examines: a configuration takes a few "
+                                   "kilobytes");
         return d;
     }
     CfgReport report(d);

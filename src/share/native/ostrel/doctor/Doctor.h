@@ -1,6 +1,7 @@
 #ifndef OSTREL_DOCTOR_H
 #define OSTREL_DOCTOR_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,16 @@ public:
     /// get after its name.
     Doctor(std::string path, std::vector<std::string> args);
 
+    /// The largest configuration file examined: one takes a few kilobytes, a class path of
+    /// thousands of jars some hundred. The launcher reads any size.
+    static constexpr std::uintmax_t maximumConfigurationSize = 1 << 20;
+
     /// Also runs the runtime's bin/java with the JVM command line and --dry-run.
     Doctor& checkJvm(bool on);
+
+    /// Examines no configuration file larger than bytes (maximumConfigurationSize by default):
+    /// a larger one is an error, and nothing after the bundle is checked.
+    Doctor& configurationLimit(std::uintmax_t bytes);
 
     /// Throws UsageError when path does not exist or is no bundle or launcher in one.
     Diagnosis examine() const;
@@ -28,6 +37,7 @@ private:
     std::string path;
     std::vector<std::string> args;
     bool withJvmCheck = false;
+    std::uintmax_t cfgLimit = maximumConfigurationSize;
 };
 
 } // namespace tool

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 
 #include "cli/Json.h"
 #include "cli/OptionWord.h"
@@ -44,7 +45,14 @@ std::string visible(const std::string& text) {
     return out;
 }
 
-void writeReport(const Diagnosis& d, std::ostream& out) {
+void writeReport(const Diagnosis& d, std::ostream& stream) {
+    // Standard error writes each insertion at once: the report goes out in pieces of some
+    // kilobytes, whatever the number of findings.
+    std::ostringstream out;
+    const auto spill = [&] {
+        stream << out.str();
+        out.str(std::string());
+    };
     out << "launcher:     " << visible(d.launcher) << "\n"
         << "bundle root:  " << visible(d.bundleRoot) << "\n"
         << "config:       " << visible(d.config) << "\n"
@@ -61,6 +69,9 @@ void writeReport(const Diagnosis& d, std::ostream& out) {
     }
     out << "\n";
     for (const Finding& f : d.findings) {
+        if (out.tellp() > 1 << 16) {
+            spill();
+        }
         if (f.line) {
             out << visible(d.config) << ":" << *f.line << ": ";
         }
@@ -81,6 +92,7 @@ void writeReport(const Diagnosis& d, std::ostream& out) {
     const std::size_t warnings = d.count(Severity::Warning);
     out << (d.findings.empty() ? "" : "\n") << errors << (errors == 1 ? " error, " : " errors, ")
         << warnings << (warnings == 1 ? " warning" : " warnings") << "\n";
+    spill();
 }
 
 int examine(const Arguments& args, Streams& streams) {

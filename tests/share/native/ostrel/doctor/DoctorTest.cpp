@@ -720,6 +720,40 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
     }
 }
 
+// The launcher reads a configuration of any size; the doctor, which keeps a finding for each of
+// its lines, examines none larger than its limit.
+TEST_F(DoctorTest, AConfigurationLargerThanTheLimitIsNamedNotExamined) {
+    const Bundle bundle(goodCfg);
+    const std::uintmax_t size = std::strlen(goodCfg);
+    EXPECT_EQ((Strings{"error -: the configuration " + bundle.cfg() + " holds more than " +
+                       std::to_string(size - 1) +
+                       " bytes, more than the doctor examines: a configuration takes a few "
+                       "kilobytes"}),
+              findingsOf(
+                  tool::Doctor(bundle.bundleRoot(), {}).configurationLimit(size - 1).examine()));
+    const Strings examined =
+        findingsOf(tool::Doctor(bundle.bundleRoot(), {}).configurationLimit(size).examine());
+    EXPECT_EQ(findingsOf(tool::Doctor(bundle.bundleRoot(), {}).examine()), examined);
+    EXPECT_LT(1u, examined.size());
+}
+
+// A report of many findings, written in pieces, holds each of them once.
+TEST_F(DoctorTest, AReportOfManyFindingsHoldsEachOnce) {
+    std::string cfg = "[Application]\napp.mainclass=Hello\n";
+    for (int i = 0; i != 3000; ++i) {
+        cfg += "x" + std::to_string(i) + "=\n";
+    }
+    const Bundle bundle(cfg);
+    const Outcome outcome = runTool({"doctor", bundle.bundleRoot()});
+    ASSERT_LT(100000u, outcome.err.size());
+    std::size_t unknown = 0;
+    for (const std::string& line : lines(outcome.err)) {
+        unknown += line.find(": warning: unknown property \"x") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(3000u, unknown);
+    EXPECT_EQ(outcome.err.find(" warnings\n"), outcome.err.rfind(" warnings\n"));
+}
+
 // The property-list library recurses once a level of nesting as it frees what it read: on a
 // main thread of a small stack the doctor still reports such a file instead of crashing.
 TEST_F(DoctorTest, AnInfoPlistNestedDeepIsReportedOnASmallStack) {
