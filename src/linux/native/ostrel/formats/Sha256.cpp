@@ -11,25 +11,25 @@
 
 namespace tool {
 
-std::string sha256OfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read '" + path + "': " + std::strerror(errno));
-    }
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
-                                                                     EVP_MD_CTX_free);
+namespace {
+
+using Context = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
+
+Context begin() {
+    Context context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("cannot compute SHA-256: the crypto library failed");
     }
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        if (EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(in.gcount())) != 1) {
-            throw std::runtime_error("cannot compute SHA-256: the crypto library failed");
-        }
+    return context;
+}
+
+void update(const Context& context, const char* bytes, std::size_t size) {
+    if (EVP_DigestUpdate(context.get(), bytes, size) != 1) {
+        throw std::runtime_error("cannot compute SHA-256: the crypto library failed");
     }
-    if (in.bad()) {
-        throw std::runtime_error("cannot read '" + path + "' to its end");
-    }
+}
+
+std::string finish(const Context& context) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
@@ -42,6 +42,30 @@ std::string sha256OfFile(const std::string& path) {
         text += hex[digest[i] & 0xf];
     }
     return text;
+}
+
+} // namespace
+
+std::string sha256OfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read '" + path + "': " + std::strerror(errno));
+    }
+    const Context context = begin();
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        update(context, buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        throw std::runtime_error("cannot read '" + path + "' to its end");
+    }
+    return finish(context);
+}
+
+std::string sha256Of(const std::string& bytes) {
+    const Context context = begin();
+    update(context, bytes.data(), bytes.size());
+    return finish(context);
 }
 
 } // namespace tool

@@ -350,6 +350,110 @@ void linkLibrary(const std::string& target, const std::string& link) {
     }
 }
 
+/// The modules that jdeps finds in the class path's files, for a JDK that cannot describe its
+/// modules.
+std::set<std::string> modulesByJdeps(const BundleBuild& build) {
+    std::set<std::string> modules;
+    std::vector<std::string> analysed;
+    for (const AppFile& file : build.appFiles) {
+        if (file.option != "--module-path") {
+            analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
+        }
+    }
+    if (analysed.empty()) {
+        return modules;
+    }
+    build.step("finding the modules the application uses with jdeps: " + countOf(analysed));
+    const ModuleAnalysis analysis = classPathModules(build.jdk, analysed);
+    modules.insert(analysis.modules.begin(), analysis.modules.end());
+    for (const auto& failure : analysis.failures) {
+        build.step("warning: jdeps cannot analyse " + failure.first + " (" + failure.second +
+                   "): the runtime gets none of the modules it may need; name them with "
+                   "--add-modules");
+    }
+    return modules;
+}
+
+/// The application's files to scan: the class path's jars and directories, whose classes'
+/// references count, and the module path's modules, an explicit one's only for what it reaches
+/// by name or as a service.
+std::vector<checks::ScannedFile> scanApplication(const BundleBuild& build) {
+    std::vector<checks::ScannedFile> files;
+    const int release = build.jdk.feature;
+    for (const AppFile& file : build.appFiles) {
+        if (file.option != "--module-path") {
+            for (const std::string& path : file.analysed) {
+                files.push_back({checks::scanClasses(path, release), true});
+            }
+        }
+    }
+    std::vector<std::string> elements;
+    for (const AppFile& file : build.appFiles) {
+        if (file.option == "--module-path") {
+            elements.push_back(file.source);
+        }
+    }
+    for (const checks::ModuleFile& module : checks::modulesOn(elements, release)) {
+        files.push_back({checks::scanClasses(module.files.path, release), module.automatic});
+    }
+    for (const checks::ScannedFile& file : files) {
+        if (!file.scan.error.empty()) {
+            build.step("warning: " + file.scan.error +
+                       ": the runtime gets none of the modules it may need; name them with "
+                       "--add-modules");
+        }
+    }
+    return files;
+}
+
+/// The JDK modules to link: those of the module path's resolution and --add-modules, and what
+/// the scan of the application's class files decides, each module it adds with its reason.
+/// Where the JDK cannot describe its modules, what jdeps finds instead.
+std::set<std::string> runtimeModulesOf(BundleBuild& build) {
+    std::set<std::string> required(build.options.addModules.begin(),
+                                   build.options.addModules.end());
+    if (!build.options.mainModule.empty()) {
+        build.step("resolving the modules that " + build.options.mainModule + " requires");
+        std::vector<std::string> modulePath;
+        for (const AppFile& file : build.appFiles) {
+            if (file.option == "--module-path") {
+                modulePath.push_back(file.source);
+            }
+        }
+        for (const std::string& module :
+             requiredRuntimeModules(build.jdk, joined(modulePath, ":"), build.options.mainModule)) {
+            required.insert(module);
+        }
+    }
+    try {
+        build.jdkModules = JdkModules::of(build.jdk);
+    } catch (const std::runtime_error& e) {
+        build.step(std::string("the JDK cannot describe its modules: ") + e.what());
+        std::set<std::string> modules = modulesByJdeps(build);
+        modules.insert("java.base");
+        modules.insert(required.begin(), required.end());
+        return modules;
+    }
+    std::vector<std::string> analysed;
+    for (const AppFile& file : build.appFiles) {
+        analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
+    }
+    build.step("finding the modules the application uses in its class files: " + countOf(analysed));
+    build.scannedFiles = scanApplication(build);
+    const checks::ModuleSet decided =
+        checks::decideModules(*build.jdkModules, build.scannedFiles, required);
+    for (const checks::AddedModule& added : decided.added) {
+        if (added.why != checks::Why::Used || build.options.verbose) {
+            build.step("adding " + added.module + ": " + added.reason);
+        }
+    }
+    for (const std::string& warning : decided.warnings) {
+        build.step("warning: " + warning);
+    }
+    build.runtimeModules = decided.modules;
+    return decided.modules;
+}
+
 void assembleRuntime(BundleBuild& build) {
     const std::string home = build.runtimeHome();
     std::error_code error;
@@ -381,37 +485,7 @@ void assembleRuntime(BundleBuild& build) {
         build.step("copying the runtime " + build.jdk.home);
         fileTree::copy(build.jdk.home, home);
     } else {
-        std::set<std::string> modules = {"java.base"};
-        std::vector<std::string> analysed;
-        for (const AppFile& file : build.appFiles) {
-            if (file.option != "--module-path") {
-                analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
-            }
-        }
-        if (!analysed.empty()) {
-            build.step("finding the modules the application uses with jdeps: " + countOf(analysed));
-            const ModuleAnalysis analysis = classPathModules(build.jdk, analysed);
-            modules.insert(analysis.modules.begin(), analysis.modules.end());
-            for (const auto& failure : analysis.failures) {
-                build.step("warning: jdeps cannot analyse " + failure.first + " (" +
-                           failure.second +
-                           "): the runtime gets none of the modules it may need; name them with "
-                           "--add-modules");
-            }
-        }
-        if (!build.options.mainModule.empty()) {
-            build.step("resolving the modules that " + build.options.mainModule + " requires");
-            std::vector<std::string> modulePath;
-            for (const AppFile& file : build.appFiles) {
-                if (file.option == "--module-path") {
-                    modulePath.push_back(file.source);
-                }
-            }
-            for (const std::string& module : requiredRuntimeModules(
-                     build.jdk, joined(modulePath, ":"), build.options.mainModule)) {
-                modules.insert(module);
-            }
-        }
+        std::set<std::string> modules = runtimeModulesOf(build);
         modules.insert(build.options.addModules.begin(), build.options.addModules.end());
         std::vector<std::string> list(modules.begin(), modules.end());
         std::string progress = "linking a runtime of " + joined(list, ",");

@@ -3,10 +3,13 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bundle/BundleOptions.h"
+#include "checks/ModuleSet.h"
 #include "config/AppConfig.h"
 #include "formats/PngImage.h"
 #include "runtime/JavaRuntime.h"
@@ -48,6 +51,12 @@ struct BundleBuild {
     /// runtime's image and has them on no module path.
     std::vector<std::string> linkedModules;
     std::vector<std::string> linkedModuleFiles;
+    /// What the runtime's modules were decided from, when jlink linked it from the scan of the
+    /// application's class files: the JDK's modules, the scanned files and the modules given
+    /// to jlink. The verification looks for missing classes in them; empty otherwise.
+    std::optional<JdkModules> jdkModules;
+    std::vector<checks::ScannedFile> scannedFiles;
+    std::set<std::string> runtimeModules;
     std::ostream* progress; ///< one line per step
 
     std::string bundle() const;        ///< staging + "/NAME.app"

@@ -120,6 +120,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--force", &options.force},
         {"--startup-cache", &options.startupCache},
         {"--no-verify", &noVerify},
+        {"--verbose", &options.verbose},
     };
     std::map<std::string, bool> given;
     std::vector<std::string> addModules;
@@ -340,7 +341,7 @@ std::string bundleHelp() {
            [--info-plist FILE] [--document-type NAME:EXT[,EXT...][:ROLE]]...
            [--url-scheme SCHEME]... [--category UTI] [--copyright TEXT]
            [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force] [--no-verify]
-           [--startup-cache [--training-arg ARG]... [--training-timeout SECONDS]
+           [--verbose] [--startup-cache [--training-arg ARG]... [--training-timeout SECONDS]
                             [--training-duration SECONDS]]
 
 Assembles DIR/NAME.app: the launcher as Contents/MacOS/NAME, Contents/Info.plist,
@@ -372,9 +373,9 @@ Runtime:
   --runtime JAVA_HOME    the JDK to take the runtime from; default JAVA_HOME, else the JDK of
                          javac on PATH (macOS: else /usr/libexec/java_home). A runtime without
                          bin/jlink is copied as it is
-  --add-modules M[,M...] modules to add to those that jdeps finds (for example ones the
-                         application loads by reflection or as services); each must be one
-                         of the runtime's modules
+  --add-modules M[,M...] modules to add to those found in the application's class files
+                         (the classes they use, name, and the services and tools they use);
+                         each must be one of the runtime's modules
   --link-runtime         no copy: link to the installed JDK. Quick, for
                          development; the bundle then runs only where that JDK is
 
@@ -399,6 +400,8 @@ Bundle:
                          load the main class (skipped when the launcher or runtime is for
                          another machine). A failure ends the run with status 1:
                          "the bundle would not start: REASON"
+  --verbose              progress names every module the runtime gets and why, and every
+                         package of classes that neither the application nor the runtime holds
 
 Info.plist:
   --info-plist FILE      a property list (XML or binary) whose top-level keys are merged into

@@ -34,6 +34,9 @@ struct BundleOptions {
     std::string sign;
     std::string entitlements;
     bool force = false;
+    /// Progress says more: every module the runtime gets and why, every package of classes
+    /// that neither the application nor the runtime holds.
+    bool verbose = false;
     /// Keys of Info.plist: a property list's, merged in, and the shorthands'.
     std::string infoPlist;
     std::vector<DocumentType> documentTypes;

@@ -54,7 +54,22 @@ void verifyBundle(BundleBuild& build) {
         }
     };
     failOnError();
-    if (checks::canLookForMissingClasses(build.jdk, files)) {
+    for (const checks::Problem& problem : problems) {
+        build.step("warning: " + problem.message);
+    }
+    problems.clear();
+    if (build.jdkModules) {
+        // The scan that chose the runtime's modules tells what neither holds.
+        for (const checks::MissingGroup& group :
+             checks::missingClasses(*build.jdkModules, build.runtimeModules, build.scannedFiles)) {
+            build.step("warning: " + checks::missingGroupLine(group));
+            if (build.options.verbose) {
+                for (const std::string& line : checks::missingGroupDetails(group)) {
+                    build.step("  " + line);
+                }
+            }
+        }
+    } else if (checks::canLookForMissingClasses(build.jdk, files)) {
         build.step("looking for classes that neither the application nor the runtime holds, "
                    "with jdeps");
         const std::vector<checks::Problem> missing = checks::checkMissingClasses(build.jdk, files);

@@ -70,7 +70,9 @@ enum Tag : std::uint32_t {
 
 struct Constant {
     std::uint32_t tag = 0;
-    std::uint32_t index = 0;  ///< Class, Module: the Utf8 entry of the name
+    std::uint32_t index = 0;  ///< Class, Module, Package, String, MethodType: its Utf8 entry;
+                              ///< the refs: the class; NameAndType: the name
+    std::uint32_t second = 0; ///< the refs: the NameAndType; NameAndType: the descriptor
     std::size_t offset = 0;   ///< Utf8: where its bytes start
     std::uint32_t length = 0; ///< Utf8: how many there are
 };
@@ -96,12 +98,15 @@ public:
             case Package:
             case String:
             case MethodType: constant.index = in.u2(); break;
-            case Integer:
-            case Float:
             case FieldRef:
             case MethodRef:
             case InterfaceMethodRef:
             case NameAndType:
+                constant.index = in.u2();
+                constant.second = in.u2();
+                break;
+            case Integer:
+            case Float:
             case Dynamic:
             case InvokeDynamic: in.skip(4); break;
             case MethodHandle: in.skip(3); break;
@@ -124,6 +129,9 @@ public:
         }
         return text->substr(entries[index].offset, entries[index].length);
     }
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(entries.size()); }
+    const Constant& at(std::uint32_t index) const { return entries[index]; }
 
     /// The name of the Class or Module entry at index.
     std::optional<std::string> nameOf(std::uint32_t index, std::uint32_t tag) const {
@@ -173,7 +181,147 @@ bool readModule(Reader& in, const ConstantPool& pool, ModuleInfo& info) {
     return in.ok();
 }
 
+/// A class name in internal form: segments between '/' that are neither empty nor hold a
+/// character that no class name in a class file may hold.
+bool isClassName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') {
+        return false;
+    }
+    char previous = 0;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '.' || c == ';' || c == '[' || c == '<' ||
+            c == '>' || (c == '/' && previous == '/')) {
+            return false;
+        }
+        previous = c;
+    }
+    return true;
+}
+
+void addClass(const std::string& name, std::set<std::string>& classes) {
+    if (isClassName(name)) {
+        classes.insert(name);
+    }
+}
+
+/// Adds the classes of a field or method descriptor or a generic signature:
+/// "(ILjava/lang/String;)V", "Ljava/util/Map<TK;Ljava/sql/Date;>.Entry;". On other text it
+/// finds what only looks like such a type, which the names' check mostly refuses: a name of
+/// a member, an attribute or a source file holds no ';'.
+void addTypes(const std::string& text, std::set<std::string>& classes) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != 'L' && c != 'T' && c != '.') {
+            ++i;
+            continue;
+        }
+        // A class type ends at ';' or at its type arguments; a type variable, and the simple
+        // name of an inner class after type arguments, at ';' or '<'. A type parameter's name
+        // ends at ':', its bounds follow: "<T::Ljava/lang/Comparable<TT;>;>".
+        const std::size_t end = text.find_first_of(";<:", i + 1);
+        if (end == std::string::npos) {
+            return;
+        }
+        if (text[end] == ':') {
+            i = end + 1;
+            continue;
+        }
+        if (c == 'L') {
+            addClass(text.substr(i + 1, end - i - 1), classes);
+        }
+        i = end + 1;
+    }
+}
+
+/// "com.sun.tools.javac.Main" as "com/sun/tools/javac/Main"; "" for text that spells no
+/// dotted class name of a package.
+std::string dottedClassName(const std::string& text) {
+    if (text.size() < 3 || text.size() > 512 || text.find('.') == std::string::npos) {
+        return std::string();
+    }
+    std::string name = text;
+    std::size_t segmentStart = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i != name.size() && name[i] != '.') {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                                c == '$' || c >= 0x80;
+            if (!letter && !(c >= '0' && c <= '9' && i != segmentStart)) {
+                return std::string();
+            }
+            continue;
+        }
+        if (i == segmentStart) {
+            return std::string();
+        }
+        if (i != name.size()) {
+            name[i] = '/';
+            segmentStart = i + 1;
+        }
+    }
+    const char simple = name[segmentStart];
+    return simple >= 'A' && simple <= 'Z' ? name : std::string();
+}
+
 } // namespace
+
+std::optional<References> references(const std::string& bytes) {
+    Reader in(bytes);
+    if (in.u4() != magic) {
+        return std::nullopt;
+    }
+    in.skip(4);
+    ConstantPool pool;
+    if (!pool.read(in, bytes)) {
+        return std::nullopt;
+    }
+    References refs;
+    std::vector<bool> stringText(pool.size(), false);
+    for (std::uint32_t i = 1; i < pool.size(); ++i) {
+        const Constant& constant = pool.at(i);
+        if (constant.tag == String && constant.index < pool.size()) {
+            stringText[constant.index] = true;
+            if (const std::optional<std::string> text = pool.utf8(constant.index)) {
+                refs.strings.push_back(*text);
+            }
+        }
+    }
+    for (std::uint32_t i = 1; i < pool.size(); ++i) {
+        const Constant& constant = pool.at(i);
+        if (constant.tag == Utf8) {
+            const std::optional<std::string> text = pool.utf8(i);
+            const std::string named = dottedClassName(*text);
+            if (!named.empty()) {
+                refs.namedClasses.insert(named);
+            }
+            // Descriptors, signatures and annotation types are Utf8 entries of their own;
+            // a string constant's text is data.
+            if (!stringText[i]) {
+                addTypes(*text, refs.classes);
+            }
+        } else if (constant.tag == Class) {
+            if (const std::optional<std::string> name = pool.utf8(constant.index)) {
+                if (!name->empty() && name->front() == '[') {
+                    addTypes(*name, refs.classes);
+                } else {
+                    addClass(*name, refs.classes);
+                }
+            }
+        } else if (constant.tag == FieldRef || constant.tag == MethodRef ||
+                   constant.tag == InterfaceMethodRef) {
+            const std::optional<std::string> owner = pool.nameOf(constant.index, Class);
+            if (!owner || constant.second == 0 || constant.second >= pool.size() ||
+                pool.at(constant.second).tag != NameAndType) {
+                continue;
+            }
+            if (const std::optional<std::string> name = pool.utf8(pool.at(constant.second).index)) {
+                refs.members.emplace(*owner, *name);
+            }
+        }
+    }
+    return refs;
+}
 
 std::optional<Version> version(const std::string& bytes) {
     Reader in(bytes);

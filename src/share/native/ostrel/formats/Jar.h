@@ -2,6 +2,8 @@
 #define OSTREL_JAR_H
 
 #include <cstddef>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,14 @@ struct Jar {
     /// when it is no zip file the library can read (missing, a directory, damaged, empty) or
     /// its module descriptors hold more than descriptorLimit bytes.
     static Jar read(const std::string& path, std::size_t descriptorLimit = maximumDescriptorBytes);
+
+    /// Reads the files of the jar at path whose stored names are in names, in the order of its
+    /// central directory, and gives each to each: its bytes whole, or nullptr when it holds
+    /// more than limit bytes or cannot be inflated. At most limit bytes are held at a time.
+    /// Throws std::runtime_error as read() does.
+    static void readFiles(const std::string& path, const std::set<std::string>& names,
+                          std::size_t limit,
+                          const std::function<void(const std::string&, const std::string*)>& each);
 };
 
 } // namespace tool

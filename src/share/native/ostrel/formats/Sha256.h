@@ -10,6 +10,9 @@ namespace tool {
 /// read to its end.
 std::string sha256OfFile(const std::string& path);
 
+/// The SHA-256 digest of bytes, in the same form.
+std::string sha256Of(const std::string& bytes);
+
 } // namespace tool
 
 #endif

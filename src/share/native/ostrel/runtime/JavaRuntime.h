@@ -1,8 +1,9 @@
 #ifndef OSTREL_JAVARUNTIME_H
 #define OSTREL_JAVARUNTIME_H
 
-// runtime/: the Java runtimes and JDKs on this machine, how they are found and what their release
-// is. It may use cli/ (the process runner, usage errors); no command folder is included from here.
+// runtime/: the Java runtimes and JDKs on this machine, how they are found, what their release
+// is and what modules a JDK has (JdkModules). It may use cli/ (the process runner, usage errors)
+// and formats/ (the cache's text); no command folder is included from here.
 
 #include <optional>
 #include <string>

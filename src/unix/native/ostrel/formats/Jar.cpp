@@ -41,62 +41,107 @@ bool isModuleDescriptor(const std::string& name) {
     return version.find_first_not_of("0123456789") == std::string::npos;
 }
 
-/// Up to limit bytes of the current entry's data; false on a fatal error.
-bool readData(archive* reader, std::size_t limit, std::string& data) {
+enum class Data { Read, Unreadable, Fatal };
+
+/// Up to limit bytes of the current entry's data. With whole, also whether its end was
+/// reached: one byte past the limit tells a file of exactly limit bytes from a longer one.
+Data readData(archive* reader, std::size_t limit, std::string& data, bool* whole = nullptr) {
     char buffer[8192];
-    while (data.size() < limit) {
-        const std::size_t wanted = std::min(sizeof buffer, limit - data.size());
-        const la_ssize_t n = archive_read_data(reader, buffer, wanted);
+    if (whole) {
+        *whole = false;
+    }
+    for (;;) {
+        const std::size_t room = limit - data.size() + (whole ? 1 : 0);
+        if (room == 0) {
+            return Data::Read;
+        }
+        const la_ssize_t n = archive_read_data(reader, buffer, std::min(sizeof buffer, room));
         if (n == 0) {
-            break;
+            if (whole) {
+                *whole = true;
+            }
+            return Data::Read;
         }
         if (n < 0) {
             // An entry it cannot inflate or decrypt leaves the others readable.
-            return n != ARCHIVE_FATAL;
+            return n == ARCHIVE_FATAL ? Data::Fatal : Data::Unreadable;
+        }
+        if (whole && data.size() + static_cast<std::size_t>(n) > limit) {
+            return Data::Read;
         }
         data.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+using Reader = std::unique_ptr<archive, int (*)(archive*)>;
+
+std::runtime_error failure(archive* reader, const std::string& path, const char* fallback) {
+    const char* text = archive_error_string(reader);
+    return std::runtime_error("cannot read " + path + " as a jar: " + (text ? text : fallback));
+}
+
+Reader open(const std::string& path) {
+    Reader reader(archive_read_new(), archive_read_free);
+    if (!reader) {
+        throw std::runtime_error("cannot read " + path + " as a jar: out of memory");
+    }
+    archive_read_support_format_zip_seekable(reader.get());
+    if (archive_read_open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        throw failure(reader.get(), path, "the archive library cannot open it");
+    }
+    return reader;
+}
+
+/// The name of the next file in the jar, "" for a directory or a nameless entry; false at its
+/// end.
+bool nextFile(archive* reader, const std::string& path, std::string& name) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader, &entry);
+    if (status == ARCHIVE_EOF) {
+        return false;
+    }
+    if (status == ARCHIVE_FATAL || !entry) {
+        throw failure(reader, path, "its directory is damaged");
+    }
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
+    name = raw && archive_entry_filetype(entry) != AE_IFDIR ? raw : "";
+    if (!name.empty() && name.back() == '/') {
+        name.clear();
     }
     return true;
 }
 
 } // namespace
 
+void Jar::readFiles(const std::string& path, const std::set<std::string>& names, std::size_t limit,
+                    const std::function<void(const std::string&, const std::string*)>& each) {
+    const Reader reader = open(path);
+    std::string name;
+    while (nextFile(reader.get(), path, name)) {
+        if (name.empty() || names.find(name) == names.end()) {
+            continue;
+        }
+        std::string bytes;
+        bool whole = false;
+        const Data data = readData(reader.get(), limit, bytes, &whole);
+        if (data == Data::Fatal) {
+            throw failure(reader.get(), path, "an entry is damaged");
+        }
+        each(name, data == Data::Read && whole ? &bytes : nullptr);
+    }
+}
+
 Jar Jar::read(const std::string& path, std::size_t descriptorLimit) {
-    const std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
-    if (!reader) {
-        throw std::runtime_error("cannot read " + path + " as a jar: out of memory");
-    }
-    archive_read_support_format_zip_seekable(reader.get());
-    const auto failure = [&](const char* fallback) {
-        const char* text = archive_error_string(reader.get());
-        return std::runtime_error("cannot read " + path + " as a jar: " + (text ? text : fallback));
-    };
-    if (archive_read_open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
-        throw failure("the archive library cannot open it");
-    }
+    const Reader reader = open(path);
     Jar jar;
     std::size_t descriptorBytes = 0;
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF) {
-            break;
-        }
-        if (status == ARCHIVE_FATAL || !entry) {
-            throw failure("its directory is damaged");
-        }
-        if (archive_entry_filetype(entry) == AE_IFDIR) {
+    std::string name;
+    while (nextFile(reader.get(), path, name)) {
+        if (name.empty()) {
             continue;
         }
-        const char* utf8 = archive_entry_pathname_utf8(entry);
-        const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
-        if (!raw) {
-            continue;
-        }
-        Entry file{raw, {}};
-        if (file.name.size() >= 1 && file.name.back() == '/') {
-            continue;
-        }
+        Entry file{name, {}};
         std::string* target = nullptr;
         std::size_t limit = 0;
         const bool descriptor = isModuleDescriptor(file.name);
@@ -111,8 +156,8 @@ Jar Jar::read(const std::string& path, std::size_t descriptorLimit) {
             target = &file.head;
             limit = classHead;
         }
-        if (target && !readData(reader.get(), limit, *target)) {
-            throw failure("an entry is damaged");
+        if (target && readData(reader.get(), limit, *target) == Data::Fatal) {
+            throw failure(reader.get(), path, "an entry is damaged");
         }
         if (descriptor) {
             descriptorBytes += file.head.size();

@@ -74,6 +74,12 @@ public:
     std::string runtimeLine(const std::string& found = "--runtime") const {
         return "runtime: 17.0.9 at " + fs::canonical(runtime()).string() + " (" + found + ")\n";
     }
+    /// What a stand-in JDK without bin/java says before jdeps finds the modules.
+    std::string noModuleDescription() const {
+        const std::string home = fs::canonical(runtime()).string();
+        return "the JDK cannot describe its modules: describing the modules of " + home +
+               " failed (cannot run " + home + "/bin/java: not found or not executable)\n";
+    }
 
     /// The options of a complete call; a test adds to them or replaces some.
     Strings complete() const {

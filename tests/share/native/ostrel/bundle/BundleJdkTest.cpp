@@ -322,7 +322,8 @@ TEST_P(BundleJdk, EveryJarBelowADirectoryInputIsAnalysed) {
     const ProcessResult made = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
     ASSERT_EQ(0, made.exitStatus) << describe(made);
     EXPECT_NE(std::string::npos,
-              made.err.find("\nfinding the modules the application uses with jdeps: 2 jars\n"))
+              made.err.find("\nfinding the modules the application uses in its class files: 2 "
+                            "jars\n"))
         << made.err;
     EXPECT_EQ("MODULES=\"java.base java.logging\"",
               modulesOf(tmp / "out/Hello.app/Contents/runtime/Contents/Home"));
@@ -462,10 +463,11 @@ TEST_P(BundleJdk, MistakesThatWouldNotStartAreRefusedWithOneLine) {
         if (m.status == 0) {
             EXPECT_EQ(Strings{}, said);
             EXPECT_NE(std::string::npos,
-                      result.err.find("\nwarning: the application refers to classes that "
-                                      "neither its files nor the runtime hold, in package "
-                                      "com.example.lib (from app.jar): code that uses them "
-                                      "fails with NoClassDefFoundError when it runs\n"))
+                      result.err.find("\nwarning: classes of package com.example.lib, which "
+                                      "app.jar uses, are in neither the application nor the "
+                                      "runtime: code that uses them fails with "
+                                      "NoClassDefFoundError (an optional dependency that is "
+                                      "left out is fine)\n"))
                 << result.err;
             EXPECT_FALSE(fs::exists(tmp / "out/Hello.app/Contents/app/old"));
             continue;

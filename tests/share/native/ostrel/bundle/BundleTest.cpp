@@ -236,8 +236,8 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
                               "--add-modules", "jdk.crypto.ec"}));
 
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_EQ(runtimeLine() +
-                  "copying the launcher and 2 application files\n"
+    EXPECT_EQ(runtimeLine() + "copying the launcher and 2 application files\n" +
+                  noModuleDescription() +
                   "finding the modules the application uses with jdeps: 1 jar and 1 class "
                   "directory\n"
                   "linking a runtime of java.base,java.sql,jdk.crypto.ec,jdk.localedata with "
@@ -267,11 +267,12 @@ TEST_F(Bundle, AFailedStepLeavesNothingBehind) {
     const Outcome outcome = run(complete());
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("", outcome.out);
-    EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\n"
-                              "finding the modules the application uses with jdeps: 1 class "
-                              "directory\n"
-                              "linking a runtime of java.base with jlink\n"
-                              "ostrel bundle: jlink failed (exit status 1):\nError: no room\n",
+    EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\n" +
+                  noModuleDescription() +
+                  "finding the modules the application uses with jdeps: 1 class "
+                  "directory\n"
+                  "linking a runtime of java.base with jlink\n"
+                  "ostrel bundle: jlink failed (exit status 1):\nError: no room\n",
               outcome.err);
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
 
