@@ -6,7 +6,9 @@
 namespace tool {
 
 /// The signals that end a process by default and that a terminal, a service manager or a user
-/// sends to stop the tool: SIGHUP, SIGINT, SIGQUIT and SIGTERM. While a Scope is alive they are
+/// sends to stop the tool: SIGHUP, SIGINT, SIGQUIT and SIGTERM, and SIGPIPE, which a write to
+/// an output whose reader has gone raises (`ostrel bundle ... 2>&1 | head`; the write then
+/// fails with EPIPE instead of killing the tool on the spot). While a Scope is alive they are
 /// caught instead: the handler only records the first one and passes it on to the program the
 /// process runner waits for (a second one kills that program's group). The tool's own code
 /// notices it at its next check, cleans up as after any failure, and the process then ends by

@@ -11,6 +11,7 @@
 #include "cli/Staging.h"
 #include "package/DiskImage.h"
 #include "package/Notarization.h"
+#include "package/PackageContents.h"
 #include "package/PackageHost.h"
 
 namespace fs = std::filesystem;
@@ -30,40 +31,6 @@ struct PackagePlan {
 bool isWithin(const fs::path& path, const fs::path& dir) {
     const auto mismatch = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
     return mismatch.first == dir.end();
-}
-
-/// Refuses what an archive cannot hold or what would not start once unpacked elsewhere.
-void checkContents(const fs::path& bundle) {
-    std::error_code error;
-    const fs::path top = bundle.parent_path();
-    for (fs::recursive_directory_iterator it(bundle, error), end; !error && it != end;
-         it.increment(error)) {
-        const fs::file_status status = it->symlink_status(error);
-        if (error) {
-            break;
-        }
-        const std::string shown = it->path().lexically_relative(top).string();
-        if (fs::is_symlink(status)) {
-            const fs::path target = fs::read_symlink(it->path(), error);
-            if (error) {
-                break;
-            }
-            const fs::path resolved = (it->path().parent_path() / target).lexically_normal();
-            if (target.is_absolute() || !isWithin(resolved, bundle)) {
-                throw UsageError("'" + shown + "' links to '" + target.string() +
-                                 "', outside the bundle, where it leads nowhere once unpacked "
-                                 "elsewhere: bundle again without --link-runtime, or copy what "
-                                 "it links to into the bundle");
-            }
-        } else if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
-            throw UsageError("'" + shown +
-                             "' is neither a file, a directory nor a link, which no archive "
-                             "holds: remove it from the bundle");
-        }
-    }
-    if (error) {
-        throw UsageError("cannot read the bundle " + bundle.string() + ": " + error.message());
-    }
 }
 
 PackagePlan planPackage(const PackageOptions& options) {
@@ -86,7 +53,7 @@ PackagePlan planPackage(const PackageOptions& options) {
                          "' has no executable Contents/MacOS/" + plan.name +
                          " (make it with ostrel bundle)");
     }
-    checkContents(bundle);
+    checkPackageContents(plan.bundle);
 
     const std::string dest = options.dest.empty() ? bundle.parent_path().string() : options.dest;
     const std::string obstacle = MadeDirectories::obstacle(dest);

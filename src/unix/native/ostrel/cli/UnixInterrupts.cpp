@@ -10,7 +10,7 @@ namespace interrupts {
 
 namespace {
 
-const int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+const int endingSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM};
 constexpr int signalCount = sizeof endingSignals / sizeof endingSignals[0];
 
 volatile sig_atomic_t caughtSignal = 0;
@@ -95,6 +95,7 @@ std::string nameOf(int signal) {
     switch (signal) {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
+    case SIGPIPE: return "SIGPIPE";
     case SIGQUIT: return "SIGQUIT";
     case SIGTERM: return "SIGTERM";
     default: return "signal " + std::to_string(signal);

@@ -91,6 +91,21 @@ TEST_F(LinuxPackageHost, ArchivesInPathOrderOwnedByRoot) {
               zipped.out);
 }
 
+TEST_F(LinuxPackageHost, NamesBeyondAsciiAreMarkedAsUtf8InAZip) {
+    // Without the mark, readers take the name for one of the old DOS code page.
+    const std::string name = "Hello.app/Contents/Gr\xc3\xbc\xc3\x9f"
+                             "e";
+    writeFile(tmp / name, "");
+    tool::writeArchive(tmp / "Hello.app", tool::PackageFormat::Zip, tmp / "Hello.zip");
+    const std::string zip = readFile(tmp / "Hello.zip");
+    // The local header of an entry: 30 bytes, the flags at 6, then the name.
+    const std::string::size_type at = zip.find(name);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_LE(30u, at);
+    EXPECT_EQ("PK\x03\x04", zip.substr(at - 30, 4));
+    EXPECT_EQ(0x08, zip[at - 30 + 7] & 0x08) << "bit 11 of the flags";
+}
+
 TEST_F(LinuxPackageHost, AFileThatCannotBeReadFailsThePackageAndLeavesNothing) {
     // Root reads every file: the tool runs as nobody, in a directory open to it.
     ::chmod(tmp.path().c_str(), 0777);

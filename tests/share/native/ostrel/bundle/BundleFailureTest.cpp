@@ -2,6 +2,7 @@
 // system (as an unprivileged user, on a full disk, by a broken link): whatever happens, it leaves
 // nothing behind but a complete bundle, and an existing bundle it replaces is never missing.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,6 +180,30 @@ TEST_F(Bundle, ASignalOutsideAnyProgramsRunIsNoticedAtTheNextStep) {
         EXPECT_THROW(tool::buildBundle(options, progress), tool::interrupts::Interrupted);
     }
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+TEST_F(Bundle, AReaderThatGoesAwayEndsTheToolAsASignalDoesAndLeavesNothing) {
+    // As in `ostrel bundle ... 2>&1 | head -c 20`: the first progress line after jlink meets a
+    // pipe whose reader has gone.
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink", "echo $$ >\"" + (tmp / "jlink.pid") +
+                                              "\"\nwhile [ ! -e \"" + (tmp / "go") +
+                                              "\" ]; do sleep 0.01; done\n" + workingJlink);
+    const std::string fifo = tmp / "progress";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    Strings argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", fifo};
+    const Strings command = toolCommand(complete());
+    argv.insert(argv.end(), command.begin(), command.end());
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_LE(0, reader);
+    BackgroundProcess ostrel(argv, tmp.path());
+    ASSERT_LT(0, pidIn(tmp / "jlink.pid"));
+    ::close(reader);
+    writeFile(tmp / "go", "");
+    const int status = ostrel.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << describeStatus(status);
+    EXPECT_EQ("", ostrel.out());
+    EXPECT_EQ(Strings{}, entries(tmp / "out")) << "the staging directory is left";
 }
 
 TEST_F(Bundle, ALaterRunRemovesWhatAKilledRunLeftAndNeverWhatALiveRunHas) {

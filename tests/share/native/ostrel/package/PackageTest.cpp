@@ -108,12 +108,18 @@ public:
         makeDirs(tmp / "out");
     }
 
-    /// A bundle as ostrel bundle makes one, with a relative link, an empty directory and
-    /// files of several modes.
+    /// A bundle as ostrel bundle makes one, with a relative link, an empty directory, files of
+    /// several modes and names beyond ASCII.
     void makeBundle(const std::string& name) const {
         const std::string root = tmp / (name + ".app");
         writeScript(root + "/Contents/MacOS/" + name, "echo launched\n");
         writeFile(root + "/Contents/Info.plist", "<plist/>");
+        writeFile(root + "/Contents/Resources/Gr\xc3\xbc\xc3\x9f"
+                         "e.txt",
+                  "hello");
+        fs::create_symlink("Gr\xc3\xbc\xc3\x9f"
+                           "e.txt",
+                           root + "/Contents/Resources/\xe2\x86\x92");
         writeFile(root + "/Contents/app/" + name + ".cfg", "[Application]\n");
         writeFile(root + "/Contents/app/lib/a.jar", "jar");
         ::chmod((root + "/Contents/app/lib/a.jar").c_str(), 0600);
@@ -322,6 +328,43 @@ TEST_F(Package, RefusesWhatCannotBePackagedBeforeWritingAnything) {
          fixed("'Climbing.app/Contents/app/up' links to '../../../Hello.app', outside the bundle, "
                "where it leads nowhere once unpacked elsewhere: bundle again without "
                "--link-runtime, or copy what it links to into the bundle")},
+        {"link that escapes through another link",
+         [zipTo](const Package& t) {
+             // Read as text it stays inside; the system resolves up first, to Contents.
+             t.makeBundle("Through");
+             makeDirs(t.tmp / "Through.app/Contents/A/B");
+             fs::create_symlink("../..", t.tmp / "Through.app/Contents/A/B/up");
+             fs::create_symlink("A/B/up/../../../../etc", t.tmp / "Through.app/Contents/esc");
+             return zipTo(t, t.tmp / "Through.app");
+         },
+         fixed("'Through.app/Contents/esc' links to 'A/B/up/../../../../etc', outside the "
+               "bundle, where it leads nowhere once unpacked elsewhere: bundle again without "
+               "--link-runtime, or copy what it links to into the bundle")},
+        {"link back in through the bundle's own name",
+         [zipTo](const Package& t) {
+             t.makeBundle("Named");
+             fs::create_symlink("../../../Named.app/Contents/Info.plist",
+                                t.tmp / "Named.app/Contents/app/plist");
+             return zipTo(t, t.tmp / "Named.app");
+         },
+         fixed("'Named.app/Contents/app/plist' links to '../../../Named.app/Contents/Info.plist', "
+               "outside the bundle, where it leads nowhere once unpacked elsewhere: bundle again "
+               "without --link-runtime, or copy what it links to into the bundle")},
+        {"a name that is not UTF-8",
+         [zipTo](const Package& t) {
+             t.makeBundle("Latin");
+             writeFile(t.tmp / "Latin.app/Contents/app/caf\xe9.txt", "");
+             return zipTo(t, t.tmp / "Latin.app");
+         },
+         fixed("\"Latin.app/Contents/app/caf\xe9.txt\" is not named in UTF-8, which no file "
+               "system of macOS takes: rename it")},
+        {"a bundle's name that is not UTF-8",
+         [zipTo](const Package& t) {
+             t.makeBundle("Caf\xe9");
+             return zipTo(t, t.tmp / "Caf\xe9.app");
+         },
+         fixed("the bundle's name \"Caf\xe9.app\" is not UTF-8, which no file system of macOS "
+               "takes: rename it")},
         {"a FIFO in the bundle",
          [zipTo](const Package& t) {
              t.makeBundle("Piped");
@@ -369,6 +412,29 @@ TEST_F(Package, RefusesWhatCannotBePackagedBeforeWritingAnything) {
         EXPECT_EQ(made, tree(tmp.path())) << "nothing written";
     }
     EXPECT_NE(before, tree(tmp.path())) << "the cases made their fixtures";
+}
+
+TEST_F(Package, KeepsLinksThatStayInsideOrLeadNowhere) {
+    if (!have("tar")) {
+        GTEST_SKIP() << "no tar to unpack the archive with";
+    }
+    const std::string contents = bundle() + "/Contents";
+    makeDirs(contents + "/A/B");
+    // Through a link that climbs to Contents and down again; a link to nothing; a loop.
+    fs::create_symlink("../..", contents + "/A/B/up");
+    fs::create_symlink("A/B/up/app/lib/a.jar", contents + "/jar");
+    fs::create_symlink("A/B/up/../Contents/A", contents + "/again");
+    fs::create_symlink("missing/file", contents + "/nothing");
+    fs::create_symlink("loop2", contents + "/loop1");
+    fs::create_symlink("loop1/x", contents + "/loop2");
+    const Outcome outcome = run({bundle(), "--format", "tar.gz", "--dest", tmp / "out"});
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    makeDirs(tmp / "unpacked");
+    const ProcessResult unpacking =
+        runIn(tmp / "unpacked", {"tar", "-xzf", tmp / "out/Hello.tar.gz"});
+    ASSERT_EQ(0, unpacking.exitStatus) << describe(unpacking);
+    EXPECT_EQ(tree(bundle()), tree(tmp / "unpacked/Hello.app"));
+    EXPECT_EQ("jar", readFile(tmp / "unpacked/Hello.app/Contents/jar"));
 }
 
 TEST_F(Package, HelpGoesToStandardOutput) {
