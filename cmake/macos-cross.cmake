@@ -22,13 +22,14 @@
 #   root, so that nothing of this Linux machine's /usr/lib is ever linked in.
 #
 # Adding a dependency: a library that macOS itself has (libarchive, libxml2, a framework) gets
-# a text stub (.tbd: its install name, its targets, the symbols used) under
-# cmake/macos-cross/sdk/usr/lib or sdk/System/Library/Frameworks, and its headers under
-# sdk/usr/include where zig does not carry them: find_library() and find_path() search that tree
-# as they search the SDK on a Mac. A library that macOS lacks is built from Debian's sources with
-# this toolchain, as scripts/build-macos builds GoogleTest and libplist, and installed into
-# OSTREL_MACOS_PREFIX. Those two trees are CMAKE_FIND_ROOT_PATH: nothing for the target is ever
-# found in this machine's /usr.
+# a text stub (.tbd: its install name, compatibility version, targets, the symbols used) under
+# cmake/macos-cross/sdk/usr/lib or sdk/System/Library/Frameworks: find_library() searches that
+# tree as it searches the SDK on a Mac. The tree holds only what a Mac's SDK holds, so no headers
+# beyond zig's: headers that a Mac takes from a package (libarchive's, from Homebrew) are copied
+# by scripts/build-macos from Debian's package into OSTREL_MACOS_PREFIX. A library that macOS
+# lacks is built from Debian's sources with this toolchain, as scripts/build-macos builds
+# GoogleTest and libplist, and installed there too. Those two trees are CMAKE_FIND_ROOT_PATH:
+# nothing for the target is ever found in this machine's /usr.
 cmake_minimum_required(VERSION 3.20)
 
 set(OSTREL_MACOS_ARCH "" CACHE STRING "Architecture to build for: arm64 or x86_64")

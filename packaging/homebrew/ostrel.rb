@@ -8,17 +8,20 @@ class Ostrel < Formula
   sha256 "0000000000000000000000000000000000000000000000000000000000000000"
 
   depends_on "cmake" => :build
-  depends_on "pkg-config" => :build
+  depends_on "pkgconf" => :build
+  # ostrel reads jars with the libarchive that macOS ships, which comes without headers: these
+  # are the keg-only libarchive's.
+  depends_on "libarchive" => :build
   # Info.plist is read and written with libplist.
   depends_on "libplist"
   # The test bundles an application with this JDK's runtime.
   depends_on "openjdk" => :test
 
   def install
-    # PNG icons need stb's image headers, which the formula has no copy of: this ostrel takes
+    # PNG icons need stb's image headers, which Homebrew does not package: this ostrel takes
     # .icns icons.
     system "cmake", "-S", ".", "-B", "build", "-DOSTREL_BUILD_TESTS=OFF", "-DOSTREL_PNG_ICONS=OFF",
-           *std_cmake_args
+           "-DLibArchive_INCLUDE_DIR=#{Formula["libarchive"].opt_include}", *std_cmake_args
     system "cmake", "--build", "build", "--parallel"
     # bin/ostrel and bin/ostrel-launcher, side by side: ostrel bundle copies the launcher it
     # finds beside itself into every bundle.
