@@ -8,6 +8,6 @@ target_include_directories(ostrel-probejli PRIVATE
     ${PROJECT_SOURCE_DIR}/src/share/native/applauncher)
 add_dependencies(ostrel-tests ostrel-launcher ostrel-probejli)
 target_compile_definitions(ostrel-tests PRIVATE
-    OSTREL_LAUNCHER="$<TARGET_FILE:ostrel-launcher>"
+    OSTREL_LAUNCHER="${OSTREL_TESTED_LAUNCHER}"
     OSTREL_PROBEJLI="$<TARGET_FILE:ostrel-probejli>"
     OSTREL_HELLO_JAVA="${PROJECT_SOURCE_DIR}/samples/hello/Hello.java")

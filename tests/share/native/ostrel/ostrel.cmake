@@ -3,7 +3,7 @@
 # and the version against the project's.
 add_dependencies(ostrel-tests ostrel ostrel-launcher)
 target_compile_definitions(ostrel-tests PRIVATE
-    OSTREL_TOOL="$<TARGET_FILE:ostrel>"
+    OSTREL_TOOL="${OSTREL_TESTED_TOOL}"
     OSTREL_TEST_BINARY_DIR="$<TARGET_FILE_DIR:ostrel-tests>"
     OSTREL_MINIMUM_SYSTEM_VERSION="${CMAKE_OSX_DEPLOYMENT_TARGET}"
     OSTREL_VERSION="${PROJECT_VERSION}")
