@@ -31,6 +31,56 @@ inline std::string classBytes(int major) {
            "the rest of a class";
 }
 
+struct Method {
+    std::uint32_t flags;
+    std::string name;
+    std::string descriptor;
+};
+
+/// A class file of this major version for the class name (internal form, '/'-separated) with
+/// these methods (each with the code of an empty method: enough for readers of a class file's
+/// structure, not for a JVM's verifier), a field and an attribute before them.
+inline std::string classWithMethods(const std::string& name, int major,
+                                    const std::vector<Method>& methods) {
+    Bytes pool;
+    std::uint32_t next = 1;
+    const auto add = [&](const std::function<void(Bytes&)>& write) {
+        write(pool);
+        return next++;
+    };
+    const std::uint32_t thisName = add([&](Bytes& b) { b.utf8(name); });
+    const std::uint32_t thisClass = add([&](Bytes& b) { b.u1(7).u2(thisName); });
+    const std::uint32_t objectName = add([](Bytes& b) { b.utf8("java/lang/Object"); });
+    const std::uint32_t object = add([&](Bytes& b) { b.u1(7).u2(objectName); });
+    const std::uint32_t fieldName = add([](Bytes& b) { b.utf8("count"); });
+    const std::uint32_t fieldType = add([](Bytes& b) { b.utf8("I"); });
+    const std::uint32_t deprecated = add([](Bytes& b) { b.utf8("Deprecated"); });
+    const std::uint32_t code = add([](Bytes& b) { b.utf8("Code"); });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> refs;
+    for (const Method& m : methods) {
+        const std::uint32_t methodName = add([&](Bytes& b) { b.utf8(m.name); });
+        refs.emplace_back(methodName, add([&](Bytes& b) { b.utf8(m.descriptor); }));
+    }
+    Bytes file;
+    file.u4(0xCAFEBABE).u2(0).u2(static_cast<std::uint32_t>(major)).u2(next);
+    file.text += pool.text;
+    file.u2(0x0021).u2(thisClass).u2(object).u2(0);
+    file.u2(1).u2(0x0002).u2(fieldName).u2(fieldType).u2(1).u2(deprecated).u4(0);
+    file.u2(static_cast<std::uint32_t>(methods.size()));
+    for (std::size_t i = 0; i != methods.size(); ++i) {
+        // return, as the body of a method's code would hold it
+        file.u2(methods[i].flags).u2(refs[i].first).u2(refs[i].second).u2(1);
+        file.u2(code).u4(13).u2(0).u2(1).u4(1).u1(0xB1).u2(0).u2(0);
+    }
+    file.u2(0);
+    return file.text;
+}
+
+/// A class of this major version with public static void main(String[]).
+inline std::string mainClassBytes(const std::string& name, int major) {
+    return classWithMethods(name, major, {{0x0009, "main", "([Ljava/lang/String;)V"}});
+}
+
 struct Required {
     std::string name;
     std::uint32_t flags;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CfgFile.h"
+#include "checks/MainClassSuggestion.h"
 #include "cli/FileText.h"
 #include "cli/NameSuggestion.h"
 #include "cli/Quoted.h"
@@ -81,44 +82,16 @@ bool isPlainName(const std::string& text) {
     return !text.empty();
 }
 
-bool isLoadableName(const std::string& name) {
-    return name != "module-info" && name != "package-info" &&
-           (name.size() < 13 || name.compare(name.size() - 13, 13, ".package-info") != 0);
-}
-
-/// "; did you mean a.B, a.C or a.D?" for up to three of the classes near name: about as
-/// spelt, or of the same simple name in another package; "" when none is near.
-std::string didYouMean(const std::string& name, const std::vector<std::string>& known) {
-    std::vector<std::string> near = nearNames(name, known, 3);
-    const std::string simple =
-        name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
-    for (const std::string& candidate : known) {
-        if (near.size() == 3) {
-            break;
-        }
-        const std::string other = candidate.substr(
-            candidate.rfind('.') == std::string::npos ? 0 : candidate.rfind('.') + 1);
-        if (other == simple && std::find(near.begin(), near.end(), candidate) == near.end()) {
-            near.push_back(candidate);
-        }
-    }
+/// "; did you mean a.B, a.C or a.D?" for the classes with a main method that name probably
+/// means; "" when none is near.
+std::string didYouMean(const std::string& name,
+                       const std::vector<const ClassContainer*>& containers, int release) {
+    const std::vector<std::string> near = nearMainClasses(name, containers, release);
     std::string text;
     for (std::size_t i = 0; i != near.size(); ++i) {
         text += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + near[i];
     }
     return text.empty() ? std::string() : "; did you mean " + text + "?";
-}
-
-std::vector<std::string> loadableClasses(const std::vector<const ClassContainer*>& containers) {
-    std::vector<std::string> names;
-    for (const ClassContainer* container : containers) {
-        for (const std::string& name : container->classes) {
-            if (isLoadableName(name)) {
-                names.push_back(name);
-            }
-        }
-    }
-    return names;
 }
 
 bool holds(const std::vector<const ClassContainer*>& containers, const std::string& name) {
@@ -217,7 +190,7 @@ void checkMainModule(const ApplicationFiles& files, std::vector<Problem>& proble
         return;
     }
     problems.push_back(error("main class " + tool::quoted(mainClass) + " is not in module " + name +
-                                 didYouMean(mainClass, loadableClasses({&module->files})),
+                                 didYouMean(mainClass, {&module->files}, app.runtimeRelease),
                              PropertyName::mainmodule));
 }
 
@@ -248,7 +221,7 @@ void checkMainClass(const ApplicationFiles& files, std::vector<Problem>& problem
     if (!holds(classPath, app.mainClass)) {
         problems.push_back(error("main class " + tool::quoted(app.mainClass) +
                                      " is not on the class path" +
-                                     didYouMean(app.mainClass, loadableClasses(classPath)),
+                                     didYouMean(app.mainClass, classPath, app.runtimeRelease),
                                  PropertyName::mainclass));
     }
 }
@@ -282,7 +255,7 @@ void checkMainJar(const ApplicationFiles& files, std::vector<Problem>& problems)
         problems.push_back(error("main class " + tool::quoted(mainClass) +
                                      " that the manifest of " + shown +
                                      " names is in neither the jar nor its Class-Path" +
-                                     didYouMean(mainClass, loadableClasses(classPath)),
+                                     didYouMean(mainClass, classPath, app.runtimeRelease),
                                  PropertyName::mainjar));
     }
 }

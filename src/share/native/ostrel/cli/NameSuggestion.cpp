@@ -18,8 +18,9 @@ std::string fold(const std::string& name) {
     return folded;
 }
 
-/// Edit distance with adjacent transpositions (optimal string alignment).
-std::size_t distance(const std::string& a, const std::string& b) {
+} // namespace
+
+std::size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
     for (std::size_t i = 0; i <= a.size(); ++i) {
         d[i][0] = i;
@@ -39,8 +40,6 @@ std::size_t distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-} // namespace
-
 std::vector<std::string> nearNames(const std::string& name, const std::vector<std::string>& known,
                                    std::size_t limit) {
     const std::string folded = fold(name);
@@ -58,7 +57,7 @@ std::vector<std::string> nearNames(const std::string& name, const std::vector<st
             farthest) {
             continue;
         }
-        const std::size_t d = distance(folded, other);
+        const std::size_t d = editDistance(folded, other);
         if (d <= farthest) {
             close.emplace_back(d, &candidate);
         }

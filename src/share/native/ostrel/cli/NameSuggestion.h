@@ -18,6 +18,10 @@ std::string suggestName(const std::string& name, const std::vector<std::string>&
 std::vector<std::string> nearNames(const std::string& name, const std::vector<std::string>& known,
                                    std::size_t limit);
 
+/// The edit distance of a and b with adjacent transpositions (optimal string alignment): an
+/// added, missing, changed or swapped letter counts one. Costs the product of the lengths.
+std::size_t editDistance(const std::string& a, const std::string& b);
+
 } // namespace tool
 
 #endif

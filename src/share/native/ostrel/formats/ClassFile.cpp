@@ -147,18 +147,42 @@ private:
 };
 
 constexpr std::uint32_t magic = 0xCAFEBABE;
+constexpr std::uint32_t accPublic = 0x0001;
+constexpr std::uint32_t accStatic = 0x0008;
 constexpr std::uint32_t accModule = 0x8000;
 constexpr std::uint32_t accStaticPhase = 0x0040;
+
+/// Skips the attributes of a member.
+void skipAttributes(Reader& in) {
+    for (std::uint32_t attributes = in.u2(); attributes != 0 && in.ok(); --attributes) {
+        in.skip(2);
+        in.skip(in.u4());
+    }
+}
 
 /// Skips the fields or methods: each has three u2, then attributes.
 void skipMembers(Reader& in) {
     for (std::uint32_t count = in.u2(); count != 0 && in.ok(); --count) {
         in.skip(6);
-        for (std::uint32_t attributes = in.u2(); attributes != 0 && in.ok(); --attributes) {
-            in.skip(2);
-            in.skip(in.u4());
-        }
+        skipAttributes(in);
     }
+}
+
+/// Reads the start of a class file up to its fields: magic, version, constant pool, access,
+/// this and super class, interfaces. False when the bytes are no class file or end first.
+bool readUpToFields(Reader& in, const std::string& bytes, ConstantPool& pool,
+                    std::uint32_t& access) {
+    if (in.u4() != magic) {
+        return false;
+    }
+    in.skip(4);
+    if (!pool.read(in, bytes)) {
+        return false;
+    }
+    access = in.u2();
+    in.skip(4); // this_class, super_class
+    in.skip(2 * static_cast<std::uint64_t>(in.u2()));
+    return in.ok();
 }
 
 /// The Module attribute's name and requires; its exports, opens, uses and provides are not read.
@@ -341,19 +365,35 @@ int releaseOf(int major) {
     return major >= 49 ? major - 44 : 1;
 }
 
+bool declaresMain(const std::string& bytes) {
+    Reader in(bytes);
+    ConstantPool pool;
+    std::uint32_t access = 0;
+    if (!readUpToFields(in, bytes, pool, access)) {
+        return false;
+    }
+    skipMembers(in);
+    bool found = false;
+    for (std::uint32_t count = in.u2(); count != 0 && in.ok(); --count) {
+        const std::uint32_t flags = in.u2();
+        const std::optional<std::string> name = pool.utf8(in.u2());
+        const std::optional<std::string> descriptor = pool.utf8(in.u2());
+        skipAttributes(in);
+        found = found || ((flags & (accPublic | accStatic)) == (accPublic | accStatic) && name &&
+                          *name == "main" && descriptor && *descriptor == "([Ljava/lang/String;)V");
+    }
+    skipAttributes(in);
+    // A file cut short is none that the runtime loads.
+    return found && in.ok();
+}
+
 std::optional<ModuleInfo> moduleInfo(const std::string& bytes) {
     Reader in(bytes);
-    if (in.u4() != magic) {
-        return std::nullopt;
-    }
-    in.skip(4);
     ConstantPool pool;
-    if (!pool.read(in, bytes)) {
+    std::uint32_t access = 0;
+    if (!readUpToFields(in, bytes, pool, access)) {
         return std::nullopt;
     }
-    const std::uint32_t access = in.u2();
-    in.skip(4); // this_class, super_class
-    in.skip(2 * static_cast<std::uint64_t>(in.u2()));
     skipMembers(in);
     skipMembers(in);
     if (!in.ok() || (access & accModule) == 0) {

@@ -9,10 +9,11 @@
 
 namespace tool {
 
-/// What the tool reads of a Java class file, from its bytes: its version, the names its
-/// constants refer to and, for a module's module-info.class, the module's name, what it
-/// requires and its main class. Nothing is loaded or verified. Every read is checked against the
-/// end of the bytes, so that bytes of any kind give a result or nothing, never a crash.
+/// What the tool reads of a Java class file, from its bytes: its version, whether it can start
+/// an application, the names its constants refer to and, for a module's module-info.class, the
+/// module's name, what it requires and its main class. Nothing is loaded or verified. Every read
+/// is checked against the end of the bytes, so that bytes of any kind give a result or nothing,
+/// never a crash.
 namespace classFile {
 
 struct Version {
@@ -27,6 +28,12 @@ std::optional<Version> version(const std::string& bytes);
 /// The Java SE feature release that first runs class files of this major version: 52 gives 8,
 /// 69 gives 25; 1 for the versions before 49.
 int releaseOf(int major);
+
+/// Whether the bytes are a class file that declares the method the java launcher starts a
+/// class by: public static void main(String[]) (of a class or an interface). The instance and
+/// argument-less main methods that release 25 also starts are not looked for. False for bytes
+/// that are no class file or are cut short.
+bool declaresMain(const std::string& bytes);
 
 struct Requires {
     std::string module;

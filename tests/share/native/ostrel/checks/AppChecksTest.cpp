@@ -19,6 +19,7 @@
 
 using testing_support::TempDir;
 using testing_support::classBytes;
+using testing_support::mainClassBytes;
 using testing_support::makeDirs;
 using testing_support::moduleInfoBytes;
 using testing_support::writeFile;
@@ -45,11 +46,11 @@ Strings describe(const std::vector<Problem>& problems) {
 class AppChecks : public ::testing::Test {
 public:
     void SetUp() override {
-        writeJar(tmp / "app.jar", {{"com/example/app/Main.class", classBytes(61)},
-                                   {"com/example/app/Maim.class", classBytes(61)},
-                                   {"com/example/app/Util.class", classBytes(61)}});
+        writeJar(tmp / "app.jar", {{"com/example/app/Main.class", mainClassBytes("Main", 61)},
+                                   {"com/example/app/Maim.class", mainClassBytes("Maim", 61)},
+                                   {"com/example/app/Util.class", mainClassBytes("Util", 61)}});
         writeFile(tmp / "classes/Hello.class", classBytes(55));
-        writeFile(tmp / "classes/pkg/Other.class", classBytes(52));
+        writeFile(tmp / "classes/pkg/Other.class", mainClassBytes("pkg/Other", 52));
         writeFile(tmp / "runtime/release",
                   "JAVA_VERSION=\"17.0.9\"\nMODULES=\"java.base linked\"\n");
     }
@@ -126,8 +127,51 @@ TEST_F(AppChecks, TheMainClassIsLookedForOnTheClassPathWithNearNamesWhenItIsNotT
               check(none));
 }
 
+// As users misspell the main classes of real applications: a case, a package, a simple name
+// held in a longer one. Nested classes and classes without a main method are never offered.
+TEST_F(AppChecks, SuggestionsAreClassesWithAMainMethodWeighedByTheirSimpleName) {
+    const std::string noMain = classBytes(61);
+    writeJar(tmp / "jedit.jar",
+             {{"org/gjt/sp/jedit/jEdit.class", mainClassBytes("org/gjt/sp/jedit/jEdit", 61)},
+              {"org/gjt/sp/jedit/jEdit$1.class", mainClassBytes("org/gjt/sp/jedit/jEdit$1", 61)},
+              {"org/gjt/sp/jedit/jEdit$2.class", mainClassBytes("org/gjt/sp/jedit/jEdit$2", 61)},
+              {"org/gjt/sp/jedit/JEdits.class", noMain}});
+    writeJar(tmp / "groovy.jar",
+             {{"groovy/ui/GroovyMain.class", mainClassBytes("groovy/ui/GroovyMain", 61)},
+              {"groovy/ui/Mains.class", noMain},
+              {"groovy/ui/Main$Runner.class", mainClassBytes("groovy/ui/Main$Runner", 61)},
+              {"org/apache/tools/Main.class", mainClassBytes("org/apache/tools/Main", 61)},
+              {"org/other/cli/Main.class", mainClassBytes("org/other/cli/Main", 61)},
+              {"groovy/lang/Main.class", mainClassBytes("groovy/lang/Main", 61)},
+              {"groovy/ui/Console.class", mainClassBytes("groovy/ui/Console", 61)}});
+    // A multi-release jar: the class the runtime of release 17 loads is the one with main.
+    writeJar(tmp / "multi.jar",
+             {{"META-INF/MANIFEST.MF", "Multi-Release: true\n"},
+              {"tool/Start.class", noMain},
+              {"META-INF/versions/11/tool/Start.class", mainClassBytes("tool/Start", 55)},
+              {"META-INF/versions/21/tool/Start.class", noMain}});
+    const struct {
+        std::string mainClass;
+        std::string suggestion;
+    } cases[] = {
+        {"org.gjt.sp.jedit.JEdit", "org.gjt.sp.jedit.jEdit"},
+        {"groovy.ui.Main", "groovy.ui.GroovyMain, groovy.lang.Main or org.apache.tools.Main"},
+        {"groovy.ui.Groovymain", "groovy.ui.GroovyMain"},
+        {"groovy/ui/Console.class", "groovy.ui.Console"},
+        {"tool.Strat", "tool.Start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mainClass);
+        Application a = app({"jedit.jar", "groovy.jar", "multi.jar"});
+        a.mainClass = c.mainClass;
+        EXPECT_EQ((Strings{"error app.mainclass: main class \"" + c.mainClass +
+                           "\" is not on the class path; did you mean " + c.suggestion + "?"}),
+                  check(a));
+    }
+}
+
 TEST_F(AppChecks, JarsOfTheManifestsClassPathCountAndOnesTheJvmCannotReadAreNamed) {
-    writeJar(tmp / "lib/dep.jar", {{"dep/Dep.class", classBytes(52)}});
+    writeJar(tmp / "lib/dep.jar", {{"dep/Dep.class", mainClassBytes("dep/Dep", 52)}});
     writeJar(tmp / "start.jar", {{"META-INF/MANIFEST.MF", "Class-Path: lib/dep.jar nowhere.jar\n"},
                                  {"Start.class", classBytes(52)}});
     writeFile(tmp / "broken.jar", "not a zip");
@@ -163,7 +207,7 @@ TEST_F(AppChecks, JarsOfTheManifestsClassPathCountAndOnesTheJvmCannotReadAreName
 TEST_F(AppChecks, TheMainModuleIsFoundOnTheModulePathWithItsMainClass) {
     writeJar(tmp / "mods/app.jar",
              {{"module-info.class", moduleInfoBytes("app", {{"lib", 0}}, "app/Main")},
-              {"app/Main.class", classBytes(61)}});
+              {"app/Main.class", mainClassBytes("app/Main", 61)}});
     writeJar(tmp / "mods/lib.jar", {{"module-info.class", moduleInfoBytes("lib", {}, "")},
                                     {"lib/Lib.class", classBytes(61)}});
     writeJar(tmp / "commons-text-1.10.0.jar", {{"org/text/Text.class", classBytes(52)}});

@@ -482,7 +482,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
         {"a main class that its class directory does not hold",
          "[Application]\napp.classpath=$APPDIR/classes\napp.mainclass=Helo\n",
          [](const Bundle& b) {
-             writeFile(b.app() + "/classes/Hello.class", testing_support::classBytes(61));
+             writeFile(b.app() + "/classes/Hello.class",
+                       testing_support::mainClassBytes("Hello", 61));
          },
          1, true,
          [](const Bundle& b) {

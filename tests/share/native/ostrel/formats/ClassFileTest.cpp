@@ -1,7 +1,9 @@
 #include "formats/ClassFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,8 +14,20 @@
 
 namespace {
 
+using testing_support::classWithMethods;
+using testing_support::mainClassBytes;
 using testing_support::moduleInfoBytes;
 using tool::classFile::ModuleInfo;
+
+const char* const mainDescriptor = "([Ljava/lang/String;)V";
+
+/// The class-file version that the bytes give at their start, when they begin as a class file.
+std::optional<int> majorAtStart(const std::string& bytes) {
+    if (bytes.size() < 8 || bytes.compare(0, 4, "\xCA\xFE\xBA\xBE") != 0) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned char>(bytes[6]) << 8 | static_cast<unsigned char>(bytes[7]);
+}
 
 } // namespace
 
@@ -59,22 +73,78 @@ TEST(ClassFile, ModuleInfoNameRequiresAndMainClass) {
     EXPECT_EQ("", plain->mainClass);
 }
 
-// Whatever the bytes, a module-info reader returns: a file cut short anywhere, or with any byte
-// changed, gives a declaration or nothing. The sanitizer build checks that nothing is read
-// outside the bytes.
+TEST(ClassFile, TheMainMethodThatTheJavaLauncherStartsAClassBy) {
+    const struct {
+        const char* what;
+        std::vector<testing_support::Method> methods;
+        bool declares;
+    } cases[] = {
+        {"public static", {{0x0009, "main", mainDescriptor}}, true},
+        {"after other methods",
+         {{0x0001, "<init>", "()V"},
+          {0x0009, "run", mainDescriptor},
+          {0x0019, "main", mainDescriptor}},
+         true},
+        {"with varargs and synchronized", {{0x00A9, "main", mainDescriptor}}, true},
+        {"not public", {{0x0008, "main", mainDescriptor}}, false},
+        {"not static", {{0x0001, "main", mainDescriptor}}, false},
+        {"without arguments", {{0x0009, "main", "()V"}}, false},
+        {"returning int", {{0x0009, "main", "([Ljava/lang/String;)I"}}, false},
+        {"of another name", {{0x0009, "Main", mainDescriptor}}, false},
+        {"no methods", {}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.declares,
+                  tool::classFile::declaresMain(classWithMethods("app/Main", 61, c.methods)))
+            << c.what;
+    }
+    // Cut short anywhere, the file is none the runtime loads.
+    const std::string good = mainClassBytes("app/Main", 52);
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        EXPECT_FALSE(tool::classFile::declaresMain(good.substr(0, length))) << length;
+    }
+    EXPECT_FALSE(tool::classFile::declaresMain(moduleInfoBytes("app", {}, "app/Main")));
+    EXPECT_FALSE(tool::classFile::declaresMain("main([Ljava/lang/String;)V"));
+}
+
+// Whatever the bytes, the readers return: a file cut short anywhere, or with any byte changed,
+// gives a declaration or nothing, and what they give comes from the bytes (a reader that read
+// past them would return what it found there). The sanitizer build checks every read as well.
 TEST(ClassFile, HostileBytesGiveNothingOrADeclarationNeverACrash) {
     const std::string good = moduleInfoBytes("app", {{"java.base", 0}, {"lib", 0}}, "app/Main");
     for (std::size_t length = 0; length < good.size(); ++length) {
         EXPECT_FALSE(tool::classFile::moduleInfo(good.substr(0, length))) << length;
     }
+    const std::string withMain = mainClassBytes("app/Main", 61);
     std::mt19937 random(7);
     for (int round = 0; round != 20000; ++round) {
-        std::string bytes = good;
+        const std::string& original = round % 2 == 0 ? good : withMain;
+        std::string bytes = original;
         for (int flips = 1 + static_cast<int>(random() % 4); flips != 0; --flips) {
             bytes[random() % bytes.size()] = static_cast<char>(random());
         }
-        tool::classFile::moduleInfo(bytes);
-        tool::classFile::version(bytes);
+        SCOPED_TRACE(round);
+        const auto inBytes = [&](const std::string& text) {
+            return !text.empty() && bytes.find(text) != std::string::npos;
+        };
+        if (const std::optional<ModuleInfo> info = tool::classFile::moduleInfo(bytes)) {
+            EXPECT_TRUE(inBytes(info->name)) << info->name;
+            EXPECT_LE(info->requires.size() * 6, bytes.size());
+            for (const auto& required : info->requires) {
+                EXPECT_TRUE(inBytes(required.module)) << required.module;
+            }
+            // The main class's name has '/' made '.'.
+            std::string dotted = bytes;
+            std::replace(dotted.begin(), dotted.end(), '/', '.');
+            EXPECT_TRUE(info->mainClass.empty() ||
+                        dotted.find(info->mainClass) != std::string::npos)
+                << info->mainClass;
+        }
+        const auto version = tool::classFile::version(bytes);
+        EXPECT_EQ(majorAtStart(bytes), version ? std::optional<int>(version->major) : std::nullopt);
+        if (tool::classFile::declaresMain(bytes)) {
+            EXPECT_TRUE(inBytes(std::string("\0\4main", 6)) && inBytes(mainDescriptor));
+        }
     }
     // Counts that promise far more than the bytes hold.
     std::string huge = good;

@@ -1,5 +1,7 @@
 #include "formats/Jar.h"
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -108,29 +110,58 @@ TEST(Jar, WhatIsNoJarIsRefusedWithTheReason) {
     }
 }
 
-// Whatever a file that passes for a jar holds, reading it gives entries or the one error.
+// Whatever a file that passes for a jar holds, reading it gives entries within the limits that
+// Jar promises, or the one error with a reason.
 TEST(Jar, DamagedBytesGiveEntriesOrTheErrorNeverACrash) {
     TempDir tmp;
     const std::string good = tmp / "good.jar";
+    const Strings names = {"a/Main.class", "module-info.class", "a/b.txt"};
     writeJar(good, {{"META-INF/MANIFEST.MF", "Main-Class: a.Main\n"},
-                    {"a/Main.class", classBytes(61)},
-                    {"module-info.class", std::string(300, 'm')},
-                    {"a/b.txt", std::string(2000, 'b')}});
+                    {names[0], classBytes(61)},
+                    {names[1], std::string(300, 'm')},
+                    {names[2], std::string(2000, 'b')}});
     const std::string bytes = testing_support::readFile(good);
+    const std::string path = tmp / "damaged.jar";
+    const std::string prefix = "cannot read " + path + " as a jar: ";
+    const auto expectTheError = [&](const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(0u, what.find(prefix)) << what;
+        EXPECT_LT(prefix.size(), what.size()) << "no reason: " << what;
+    };
     std::mt19937 random(11);
     for (int round = 0; round != 400; ++round) {
+        SCOPED_TRACE(round);
         std::string damaged = bytes;
         for (int flips = 1 + static_cast<int>(random() % 8); flips != 0; --flips) {
             damaged[random() % damaged.size()] = static_cast<char>(random());
         }
-        writeFile(tmp / "damaged.jar", damaged);
+        writeFile(path, damaged);
         try {
-            const tool::Jar jar = tool::Jar::read(tmp / "damaged.jar");
-            tool::multiRelease::classesAt(jar, 25);
+            const tool::Jar jar = tool::Jar::read(path);
+            // A central directory entry takes 46 bytes at least.
+            EXPECT_LE(jar.entries.size() * 46, damaged.size());
+            EXPECT_LE(jar.manifest.size(), std::size_t(1) << 20);
+            for (const tool::Jar::Entry& entry : jar.entries) {
+                EXPECT_FALSE(entry.name.empty());
+                EXPECT_NE('/', entry.name.empty() ? 'x' : entry.name.back()) << entry.name;
+                const std::size_t limit = entry.name.find("module-info.class") != std::string::npos
+                                              ? std::size_t(1) << 20
+                                          : tool::multiRelease::className(entry.name).empty() ? 0
+                                                                                              : 8;
+                EXPECT_LE(entry.head.size(), limit) << entry.name;
+            }
+            for (const auto& found : tool::multiRelease::classesAt(jar, 25)) {
+                EXPECT_FALSE(found.first.empty());
+            }
             tool::JarManifest::parse(jar.manifest).classPath();
+            tool::Jar::readFiles(path, {names.begin(), names.end()}, 1000,
+                                 [&](const std::string& name, const std::string* bytes) {
+                                     EXPECT_NE(names.end(),
+                                               std::find(names.begin(), names.end(), name));
+                                     EXPECT_LE(bytes ? bytes->size() : 0, 1000u) << name;
+                                 });
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(0u, std::string(e.what()).find("cannot read " + (tmp / "damaged.jar")))
-                << e.what();
+            expectTheError(e);
         }
     }
 }
