@@ -13,6 +13,7 @@
 #include "bundle/InfoPlistKeys.h"
 #include "bundle/Signing.h"
 #include "bundle/SigningHost.h"
+#include "bundle/Verification.h"
 #include "cache/StartupCache.h"
 #include "checks/ModulePath.h"
 #include "cli/Command.h"
@@ -773,6 +774,9 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
     const interrupts::Scope catching;
     BundleBuild build = planBundle(options, progress);
     build.step("runtime: " + build.jdk.description());
+    if (options.verify) {
+        verifyInputs(build);
+    }
     // Whatever fails from here on takes the staging directory, and the directories made for
     // the destination, with it.
     Staging staging(build.destination, "bundle", progress);

@@ -82,12 +82,13 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress);
 /// step fails.
 void assembleBundle(BundleBuild& build);
 
-/// planBundle; then, in a Staging (cli/Staging.h) beside the destination, .NAME.app.partial-PID,
-/// assembleBundle, the steps and signing when asked; then the bundle is moved into place,
-/// replacing an existing one (with --force) only once the new one is complete and, where the
-/// system can, in one step that never leaves the destination missing. On any error, and on a
-/// signal of Interrupts.h (then interrupts::Interrupted is thrown), the staging directory is
-/// removed and the destination is as it was. Returns the bundle's path.
+/// planBundle; verifyInputs (unless --no-verify); then, in a Staging (cli/Staging.h) beside the
+/// destination, .NAME.app.partial-PID, assembleBundle, the steps and signing when asked; then
+/// the bundle is moved into place, replacing an existing one (with --force) only once the new
+/// one is complete and, where the system can, in one step that never leaves the destination
+/// missing. On any error, and on a signal of Interrupts.h (then interrupts::Interrupted is
+/// thrown), the staging directory is removed and the destination is as it was. Returns the
+/// bundle's path.
 std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                         const std::vector<BundleStep>& steps = {});
 

@@ -43,8 +43,9 @@ struct BundleOptions {
     std::vector<std::string> urlSchemes;
     std::string category;
     std::string copyright;
-    /// The bundle is checked before it is renamed into place: without the JVM, then with one
-    /// start of its launcher with the JVM's --dry-run (--no-verify: not).
+    /// The inputs are checked without the JVM before anything is written, and the bundle
+    /// before it is renamed into place: without the JVM, then with one start of its launcher
+    /// with the JVM's --dry-run (--no-verify: neither).
     bool verify = true;
     /// A training run makes a start-up cache (startupCache), with these arguments and limit.
     bool startupCache = false;

@@ -1,6 +1,10 @@
 #include "bundle/Verification.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "AppLauncher.h"
 #include "BundleLayout.h"
@@ -8,6 +12,9 @@
 #include "ErrorHandling.h"
 #include "checks/MissingClasses.h"
 #include "checks/TrialStart.h"
+#include "cli/Quoted.h"
+
+namespace fs = std::filesystem;
 
 namespace tool {
 
@@ -26,7 +33,79 @@ std::pair<CfgFile, CfgFile> configurationOf(const BundleBuild& build) {
     }
 }
 
+/// Where a path of the plan's configuration lies before the copy: "$APPDIR/NAME/REST" is REST
+/// in the source of the application file NAME.
+std::string sourceOf(const BundleBuild& build, const std::string& value) {
+    const std::string appDir = "$APPDIR/";
+    if (value.compare(0, appDir.size(), appDir) != 0) {
+        return value;
+    }
+    const std::string rest = value.substr(appDir.size());
+    const std::string name = rest.substr(0, rest.find('/'));
+    for (const AppFile& file : build.appFiles) {
+        if (file.name == name) {
+            return file.source + rest.substr(name.size());
+        }
+    }
+    return value;
+}
+
+void throwAtFirstError(const std::vector<checks::Problem>& problems) {
+    for (const checks::Problem& problem : problems) {
+        if (problem.level == checks::Level::Error) {
+            throw std::runtime_error("the bundle would not start: " + problem.message);
+        }
+    }
+}
+
 } // namespace
+
+checks::Application inputsOf(const BundleBuild& build) {
+    checks::Application app;
+    const AppConfig& config = build.config;
+    app.hasClassPath = !config.classPath.empty();
+    for (std::size_t i = 0; i != config.classPath.size(); ++i) {
+        app.classPath.push_back({sourceOf(build, config.classPath[i]), i});
+    }
+    // Every module path entry, the ones whose modules jlink will link too.
+    for (const AppFile& file : build.appFiles) {
+        if (file.option == "--module-path") {
+            app.modulePath.push_back({file.source, 0});
+        }
+    }
+    app.mainClass = config.mainClass;
+    app.mainJar = config.mainJar.empty() ? std::string() : sourceOf(build, config.mainJar);
+    app.mainModule = config.mainModule;
+    app.useRuntime(build.jdk.home);
+    return app;
+}
+
+void verifyInputs(const BundleBuild& build) {
+    // One that cannot be read would only show as classes that are not there.
+    for (const AppFile& file : build.appFiles) {
+        if (file.option == "--splash") {
+            continue;
+        }
+        std::error_code error;
+        if (fs::is_directory(file.source, error)) {
+            fs::directory_iterator(file.source, error);
+        } else if (std::FILE* opened = std::fopen(file.source.c_str(), "rb")) {
+            std::fclose(opened);
+        } else {
+            error = std::error_code(errno, std::generic_category());
+        }
+        if (error) {
+            throw std::runtime_error("cannot read " + quoted(file.source) + ": " + error.message());
+        }
+    }
+    build.step("checking the main class and the class files' versions, without the JVM");
+    const std::vector<checks::Problem> problems =
+        checks::checkClasses(checks::ApplicationFiles::read(inputsOf(build)));
+    throwAtFirstError(problems);
+    for (const checks::Problem& problem : problems) {
+        build.step("warning: " + problem.message);
+    }
+}
 
 checks::ApplicationFiles applicationOf(const BundleBuild& build) {
     checks::Application app =
@@ -42,18 +121,11 @@ void verifyBundle(BundleBuild& build) {
     const CfgFile loaded = configurationOf(build).first;
     const checks::ApplicationFiles files = applicationOf(build);
     std::vector<checks::Problem> problems = checks::checkValues(loaded);
-    for (const std::vector<checks::Problem>& more :
-         {checks::checkRuntime(files.app), checks::checkClasses(files)}) {
-        problems.insert(problems.end(), more.begin(), more.end());
-    }
-    const auto failOnError = [&] {
-        for (const checks::Problem& problem : problems) {
-            if (problem.level == checks::Level::Error) {
-                throw std::runtime_error("the bundle would not start: " + problem.message);
-            }
-        }
-    };
-    failOnError();
+    const std::vector<checks::Problem> runtime = checks::checkRuntime(files.app);
+    problems.insert(problems.end(), runtime.begin(), runtime.end());
+    throwAtFirstError(problems);
+    // What the copy changed, such as a manifest's Class-Path that now resolves in the bundle.
+    throwAtFirstError(checks::checkClasses(files));
     for (const checks::Problem& problem : problems) {
         build.step("warning: " + problem.message);
     }

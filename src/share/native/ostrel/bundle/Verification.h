@@ -11,10 +11,22 @@ namespace tool {
 /// from where they came, read once.
 checks::ApplicationFiles applicationOf(const BundleBuild& build);
 
+/// The application that the plan's configuration starts, with its files where they are before
+/// they are copied, and the JDK that the bundle is made from as its runtime.
+checks::Application inputsOf(const BundleBuild& build);
+
+/// The checks without the JVM of the application's own files, made on the inputs before
+/// anything is copied, linked or written, so that a mistake costs no jdeps and jlink: the main
+/// class, jar or module is there, and no class file is newer than the JDK's release. Warnings
+/// go to the progress as "warning: ..." lines. Throws std::runtime_error "the bundle would not
+/// start: REASON" at the first error.
+void verifyInputs(const BundleBuild& build);
+
 /// Checks that the assembled bundle starts, before anything else is added to it. First without
-/// the JVM: the configuration's values, the runtime's JVM library, the main class, jar or
-/// module, class files newer than the runtime, and with jdeps (when the JDK has it) classes that
-/// neither the application nor the runtime holds. Then one start of the bundle's own launcher
+/// the JVM: the configuration's values, the runtime's JVM library, the main class, jar or module
+/// as the bundle holds them (the inputs' warnings were given by verifyInputs), and with jdeps
+/// (when the JDK has it) classes that neither the application nor the runtime holds. Then one
+/// start of the bundle's own launcher
 /// with the JVM's --dry-run added to its configuration for that run, which resolves the module
 /// graph and loads and links the main class without running main; skipped, with a progress line
 /// saying why, when the launcher or the runtime library is not for this machine. Warnings go to

@@ -318,13 +318,19 @@ Application Application::of(const CfgFile& expanded, const std::string& runtimeH
     app.mainClass = last(PropertyName::mainclass);
     app.mainJar = last(PropertyName::mainjar);
     app.mainModule = last(PropertyName::mainmodule);
-    app.runtimeHome = runtimeHome;
-    if (!runtimeHome.empty()) {
-        const std::string release = readText(runtimeHome + "/release");
-        app.runtimeRelease = featureRelease(release);
-        app.runtimeModules = modulesOfRelease(release);
-    }
+    app.useRuntime(runtimeHome);
     return app;
+}
+
+void Application::useRuntime(const std::string& home) {
+    runtimeHome = home;
+    runtimeRelease = 0;
+    runtimeModules.clear();
+    if (!home.empty()) {
+        const std::string release = readText(home + "/release");
+        runtimeRelease = featureRelease(release);
+        runtimeModules = modulesOfRelease(release);
+    }
 }
 
 std::string Application::shown(const std::string& path) const {

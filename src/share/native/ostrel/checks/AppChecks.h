@@ -62,6 +62,9 @@ struct Application {
     /// whose Java home is runtimeHome ("" when not known).
     static Application of(const CfgFile& expanded, const std::string& runtimeHome);
 
+    /// Sets runtimeHome, and what the runtime there says of itself: its release and modules.
+    void useRuntime(const std::string& home);
+
     /// path as messages show it.
     std::string shown(const std::string& path) const;
 };

@@ -229,8 +229,9 @@ TEST_F(Bundle, ALaterRunRemovesWhatAKilledRunLeftAndNeverWhatALiveRunHas) {
     const Strings argv = toolCommand(complete());
     const ProcessResult next = ChildProcess(OSTREL_TOOL).args(argv).run();
     ASSERT_EQ(0, next.exitStatus) << describe(next);
-    EXPECT_EQ(0u, next.err.find(runtimeLine() + "removing " + (tmp / ("out/" + left)) +
-                                ", left by a run of ostrel that was killed\n"))
+    EXPECT_EQ(0u,
+              next.err.find(runtimeLine() + checkedLine() + "removing " + (tmp / ("out/" + left)) +
+                            ", left by a run of ostrel that was killed\n"))
         << next.err;
     EXPECT_EQ((Strings{live, "Hello.app"}), entries(tmp / "out"));
 }
@@ -276,7 +277,7 @@ TEST_F(Bundle, ALinkToNothingInAnInputIsNamedItself) {
     fs::create_symlink(tmp / "nowhere", tmp / "classes/Gone.class");
     const Outcome outcome = run(complete());
     EXPECT_EQ(1, outcome.status);
-    EXPECT_EQ(runtimeLine() +
+    EXPECT_EQ(runtimeLine() + checkedLine() +
                   "copying the launcher and 1 application file\n"
                   "ostrel bundle: cannot copy \"" +
                   (tmp / "classes/Gone.class") + "\": a link to nothing (\"" + (tmp / "nowhere") +
@@ -375,7 +376,7 @@ TEST_F(UnprivilegedBundle, AnInputItCannotReadFailsWithOneLineAndLeavesNothing) 
         const ProcessResult result = runAsUser(withValue(complete(), "--input", tmp / input));
         EXPECT_EQ(1, result.exitStatus) << describe(result);
         const Strings err = lines(result.err);
-        EXPECT_EQ("ostrel bundle: cannot copy \"" + (tmp / input) + "\": Permission denied",
+        EXPECT_EQ("ostrel bundle: cannot read \"" + (tmp / input) + "\": Permission denied",
                   err.empty() ? "" : err.back());
         EXPECT_EQ(Strings{}, entries(tmp / "out"));
     }
@@ -388,7 +389,8 @@ TEST_F(UnprivilegedBundle, ForceReplacesABundleWithReadOnlyPartsAndLeavesNothing
     writeFile(tmp / "classes/Hello.class", "new class bytes");
     const ProcessResult forced = runAsUser(with(complete(), {"--force"}));
     ASSERT_EQ(0, forced.exitStatus) << describe(forced);
-    EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\ncopying the runtime " +
+    EXPECT_EQ(runtimeLine() + checkedLine() +
+                  "copying the launcher and 1 application file\ncopying the runtime " +
                   fs::canonical(runtime()).string() + "\n" + notStarted(),
               forced.err);
     EXPECT_EQ("new class bytes", readFile(bundle() + "/Contents/app/classes/Hello.class"));

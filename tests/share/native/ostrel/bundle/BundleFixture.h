@@ -67,6 +67,10 @@ public:
         return "not starting the bundle to check it: its launcher is neither an ELF nor a "
                "Mach-O file\n";
     }
+    /// The progress line of the checks of the inputs, before anything is written.
+    static std::string checkedLine() {
+        return "checking the main class and the class files' versions, without the JVM\n";
+    }
     std::string runtime() const { return tmp / "jre"; }
     std::string bundle() const { return tmp / "out/Hello.app"; }
     std::string home() const { return bundle() + "/Contents/runtime/Contents/Home"; }

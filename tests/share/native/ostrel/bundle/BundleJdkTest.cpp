@@ -404,8 +404,9 @@ TEST_P(BundleJdk, MistakesThatWouldNotStartAreRefusedWithOneLine) {
          allClasses,
          {"--main-jar", "JAR"},
          1,
-         "the bundle would not start: main jar \"Contents/app/app.jar\" names no Main-Class in "
-         "its manifest: the JVM stops with \"no main manifest attribute\"",
+         "the bundle would not start: main jar \"" + (tmp / "app.jar") +
+             "\" names no Main-Class in its manifest: the JVM stops with \"no main manifest "
+             "attribute\"",
          ""},
         {"a main module's class one letter off",
          {{"module-info.java", "module app { }"},
@@ -509,9 +510,9 @@ TEST_P(BundleJdk, ClassesNewerThanTheRuntimeAreRefusedWithTheReleaseTheyNeed) {
     EXPECT_EQ(1, result.exitStatus) << describe(result);
     const std::string release = std::to_string(compiler.feature);
     const std::string own = std::to_string(jdk.feature);
-    EXPECT_EQ("ostrel bundle: the bundle would not start: Contents/app/app.jar holds classes for "
-              "release " +
-                  release + " (class file version " + std::to_string(compiler.feature + 44) +
+    EXPECT_EQ("ostrel bundle: the bundle would not start: " + (tmp / "app.jar") +
+                  " holds classes for release " + release + " (class file version " +
+                  std::to_string(compiler.feature + 44) +
                   ", Main among them), and the runtime is release " + own +
                   ": compile them for release " + own + " (javac --release " + own +
                   ") or take a runtime of release " + release + " or later",

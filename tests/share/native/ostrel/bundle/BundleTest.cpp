@@ -194,10 +194,9 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
         with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
     ASSERT_EQ(0, mac.status) << mac.err;
     const std::string macHome = fs::canonical(tmp / "Some.jdk/Contents/Home").string();
-    EXPECT_EQ("runtime: release unknown at " + macHome +
-                  " (--runtime)\n"
-                  "copying the launcher and 1 application file\nlinking the runtime " +
-                  macHome + "\n" + notStarted(),
+    EXPECT_EQ("runtime: release unknown at " + macHome + " (--runtime)\n" + checkedLine() +
+                  "copying the launcher and 1 application file\nlinking the runtime " + macHome +
+                  "\n" + notStarted(),
               mac.err);
     ASSERT_TRUE(fs::is_symlink(home()));
     EXPECT_EQ(fs::canonical(tmp / "Some.jdk/Contents/Home"), fs::read_symlink(home()));
@@ -236,7 +235,7 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
                               "--add-modules", "jdk.crypto.ec"}));
 
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_EQ(runtimeLine() + "copying the launcher and 2 application files\n" +
+    EXPECT_EQ(runtimeLine() + checkedLine() + "copying the launcher and 2 application files\n" +
                   noModuleDescription() +
                   "finding the modules the application uses with jdeps: 1 jar and 1 class "
                   "directory\n"
@@ -267,7 +266,7 @@ TEST_F(Bundle, AFailedStepLeavesNothingBehind) {
     const Outcome outcome = run(complete());
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("", outcome.out);
-    EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\n" +
+    EXPECT_EQ(runtimeLine() + checkedLine() + "copying the launcher and 1 application file\n" +
                   noModuleDescription() +
                   "finding the modules the application uses with jdeps: 1 class "
                   "directory\n"
@@ -280,6 +279,72 @@ TEST_F(Bundle, AFailedStepLeavesNothingBehind) {
     const Outcome deeper = run(withValue(complete(), "--dest", tmp / "out/made/for/it"));
     EXPECT_EQ(1, deeper.status) << deeper.err;
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
+}
+
+// A mistake in the application's own files costs no jdeps and no jlink: the inputs are checked
+// where they are, before anything is copied or written.
+TEST_F(Bundle, TheInputsAreCheckedBeforeJdepsAndJlinkRun) {
+    using testing_support::classBytes;
+    using testing_support::mainClassBytes;
+    using testing_support::moduleInfoBytes;
+    using testing_support::writeJar;
+    writeScript(runtime() + "/bin/jdeps", "echo \"$@\" >>\"$(dirname \"$0\")/../jdeps.calls\"\n");
+    writeScript(runtime() + "/bin/jlink", "echo \"$@\" >>\"$(dirname \"$0\")/../jlink.calls\"\n");
+    writeJar(tmp / "lib/app.jar",
+             {{"com/example/Main.class", mainClassBytes("com/example/Main", 61)},
+              {"com/example/Util.class", classBytes(61)}});
+    writeJar(tmp / "lib/dep.jar", {{"dep/Dep.class", classBytes(52)}});
+    writeJar(tmp / "new.jar", {{"n/New.class", classBytes(65)}});
+    writeJar(tmp / "mods/app.jar", {{"module-info.class", moduleInfoBytes("app", {}, "app/Main")},
+                                    {"app/Main.class", classBytes(65)}});
+    writeJar(tmp / "plain.jar", {{"p/P.class", classBytes(61)}});
+    const std::string newer = " (class file version 65, ";
+    const std::string release21 = "), and the runtime is release 17: compile them for release "
+                                  "17 (javac --release 17) or take a runtime of release 21 or "
+                                  "later";
+    const struct {
+        const char* what;
+        Strings options;
+        std::string reason;
+    } cases[] = {
+        {"a misspelt main class",
+         {"--input", tmp / "lib", "--main-class", "com.example.Mian"},
+         "main class \"com.example.Mian\" is not on the class path; did you mean "
+         "com.example.Main?"},
+        {"a class path jar newer than the runtime",
+         {"--input", tmp / "lib", "--input", tmp / "new.jar", "--main-class", "com.example.Main"},
+         tmp / "new.jar" + " holds classes for release 21" + newer + "n.New among them" +
+             release21},
+        {"a module newer than the runtime",
+         {"--module-path", tmp / "mods", "--main-module", "app"},
+         tmp / "mods/app.jar" + " holds classes for release 21" + newer + "app.Main among them" +
+             release21},
+        {"a main module that is not on the module path",
+         {"--module-path", tmp / "mods", "--main-module", "apps/app.Main"},
+         "main module \"apps\" is not on the module path nor in the runtime; did you mean app?"},
+        {"a main jar that names no main class",
+         {"--main-jar", tmp / "plain.jar"},
+         "main jar \"" + (tmp / "plain.jar") +
+             "\" names no Main-Class in its manifest: the JVM stops with \"no main manifest "
+             "attribute\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings options = without(without(complete(), "--input"), "--main-class");
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = run(options);
+        EXPECT_EQ(1, outcome.status);
+        EXPECT_EQ(runtimeLine() + checkedLine() +
+                      "ostrel bundle: the bundle would not start: " + c.reason + "\n",
+                  outcome.err);
+        EXPECT_EQ(Strings{}, entries(tmp / "out"));
+        EXPECT_FALSE(fs::exists(runtime() + "/jdeps.calls"));
+        EXPECT_FALSE(fs::exists(runtime() + "/jlink.calls"));
+    }
+
+    // The checks are the verification's, which --no-verify leaves out.
+    run(with(withValue(complete(), "--main-class", "com.example.Mian"), {"--no-verify"}));
+    EXPECT_TRUE(fs::exists(runtime() + "/jdeps.calls"));
 }
 
 TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
@@ -1377,7 +1442,7 @@ TEST_F(Bundle, MakesAnIcnsOfEverySizeFromAPngIcon) {
         writeFile(tmp / "icon.png", quadrantsPng(side));
         const Outcome outcome = run(with(complete(), {"--icon", tmp / "icon.png", "--force"}));
         ASSERT_EQ(0, outcome.status) << outcome.err;
-        EXPECT_EQ(runtimeLine() +
+        EXPECT_EQ(runtimeLine() + checkedLine() +
                       "copying the launcher and 1 application file\n"
                       "scaling the icon to 16 to 1024 pixels from " +
                       std::to_string(side) + "x" + std::to_string(side) + "\ncopying the runtime " +

@@ -275,6 +275,21 @@ TEST_F(AppChecks, ClassFilesNewerThanTheRuntimeAreNamedWithTheReleaseTheyNeed) {
     a.runtimeRelease = 0; // not known: not compared
     EXPECT_EQ(Strings{}, check(a));
 
+    // Modules too, their module-info.class among their classes.
+    writeJar(tmp / "mods/lib.jar", {{"module-info.class", moduleInfoBytes("lib", {}, "")},
+                                    {"lib/Lib.class", classBytes(61)}});
+    writeFile(tmp / "mods/new/module-info.class", moduleInfoBytes("newer", {}, "newer/Main"));
+    writeFile(tmp / "mods/new/newer/Main.class", classBytes(65));
+    Application modular = app({});
+    modular.hasClassPath = false;
+    modular.modulePath = {{tmp / "mods", 0}};
+    modular.mainModule = "newer";
+    EXPECT_EQ((Strings{"error app.modulepath[0]: " + (tmp / "mods/new") +
+                       " holds classes for release 21 (class file version 65, newer.Main among "
+                       "them), and the runtime is release 17: compile them for release 17 "
+                       "(javac --release 17) or take a runtime of release 21 or later"}),
+              check(modular));
+
     // Shown relative to the bundle in the bundle's messages.
     a.runtimeRelease = 17;
     a.classPath = {{tmp / "new.jar", 0}};
