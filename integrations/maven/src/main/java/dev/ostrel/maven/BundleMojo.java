@@ -109,6 +109,10 @@ public class BundleMojo extends OstrelMojo {
     @Parameter(property = "ostrel.noVerify", defaultValue = "false")
     private boolean noVerify;
 
+    /** Progress names every module the runtime gets and why, and every missing package. */
+    @Parameter(property = "ostrel.verbose", defaultValue = "false")
+    private boolean verbose;
+
     /** A property list whose top-level keys are merged into Info.plist. */
     @Parameter(property = "ostrel.infoPlist")
     private File infoPlist;
@@ -181,6 +185,7 @@ public class BundleMojo extends OstrelMojo {
         options.add("--entitlements", entitlements);
         options.flag("--force", force);
         options.flag("--no-verify", noVerify);
+        options.flag("--verbose", verbose);
         options.add("--info-plist", infoPlist);
         options.addEach("--document-type", documentTypes);
         options.addEach("--url-scheme", urlSchemes);
