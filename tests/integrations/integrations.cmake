@@ -19,7 +19,7 @@ function(ostrel_integration_test name script)
     endif()
 endfunction()
 
-set(ostrel $<TARGET_FILE:ostrel>)
+set(ostrel ${OSTREL_TESTED_TOOL})
 set(source ${PROJECT_SOURCE_DIR})
 
 ostrel_integration_test(OptionAgreement.PluginAndActionOfferEveryOptionOfTheTool
