@@ -1,11 +1,13 @@
 #include "Tool.h"
 
+#include <algorithm>
 #include <exception>
 #include <ostream>
 
 #include "bundle/BundleCommand.h"
 #include "cli/ArgumentFile.h"
 #include "cli/Interrupts.h"
+#include "cli/Json.h"
 #include "doctor/DoctorCommand.h"
 #include "package/PackageCommand.h"
 
@@ -27,7 +29,7 @@ const char* const helpText =
 
 const std::vector<Subcommand> table = {
     {"bundle", "assemble NAME.app: launcher, configuration, application, reduced runtime", bundle},
-    {"doctor", "say why a bundle will not start, without starting it", doctor},
+    {"doctor", "say why a bundle will not start, without starting it", doctor, true},
     {"package", "archive NAME.app as zip or tar.gz, or (macOS) a disk image, and notarize it",
      package},
     {"help", "this text, or with a command's name its help", help},
@@ -59,6 +61,23 @@ int help(const Arguments& args, Streams& streams) {
     return command->run({"--help"}, streams);
 }
 
+/// Whether args hold --json before any "--".
+bool asksForJson(const Arguments& args) {
+    const Arguments::const_iterator end = std::find(args.begin(), args.end(), "--");
+    return std::find(args.begin(), end, "--json") != end;
+}
+
+/// "PREFIX: WHAT" on err, and the JSON object too when command (if any) reports in JSON and
+/// args ask for it. Returns status.
+int refuse(const Subcommand* command, const Arguments& args, const std::string& prefix,
+           const std::string& what, int status, Streams& streams) {
+    if (command && command->jsonErrors && asksForJson(args)) {
+        streams.out << "{\"error\": " << jsonString(what) << "}\n";
+    }
+    streams.err << prefix << ": " << what << "\n";
+    return status;
+}
+
 } // namespace
 
 const std::vector<Subcommand>& subcommands() {
@@ -85,12 +104,11 @@ int main(const Arguments& given, Streams& streams) {
     Arguments args;
     try {
         args = expandArgumentFiles(given);
-    } catch (const UsageError& e) {
-        streams.err << "ostrel: " << e.what() << "\n";
-        return 2;
     } catch (const std::exception& e) {
-        streams.err << "ostrel: " << e.what() << "\n";
-        return 1;
+        // The command, when it is named before the argument file, still answers as it does.
+        const Subcommand* named = given.empty() ? nullptr : find(given.front());
+        return refuse(named, given, "ostrel", e.what(), dynamic_cast<const UsageError*>(&e) ? 2 : 1,
+                      streams);
     }
     if (args.empty()) {
         streams.err << usage();
@@ -111,21 +129,19 @@ int main(const Arguments& given, Streams& streams) {
         return 2;
     }
     const interrupts::Scope catching;
+    const Arguments rest(args.begin() + 1, args.end());
+    const std::string prefix = "ostrel " + name;
     try {
-        return command->run(Arguments(args.begin() + 1, args.end()), streams);
+        return command->run(rest, streams);
     } catch (const interrupts::Interrupted& e) {
         // What it made is gone by now; main ends the process by the signal itself.
-        streams.err << "ostrel " << name << ": " << e.what() << "\n";
-        return 128 + e.signal();
+        return refuse(command, rest, prefix, e.what(), 128 + e.signal(), streams);
     } catch (const UsageError& e) {
-        streams.err << "ostrel " << name << ": " << e.what() << "\n";
-        return 2;
+        return refuse(command, rest, prefix, e.what(), 2, streams);
     } catch (const std::exception& e) {
-        streams.err << "ostrel " << name << ": " << e.what() << "\n";
-        return 1;
+        return refuse(command, rest, prefix, e.what(), 1, streams);
     } catch (...) {
-        streams.err << "ostrel " << name << ": unknown error\n";
-        return 1;
+        return refuse(command, rest, prefix, "unknown error", 1, streams);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "cli/Interrupts.h"
 #include "formats/Jar.h"
 #include "formats/MultiRelease.h"
 
@@ -43,6 +44,7 @@ void readDirectory(ClassContainer& container, bool asModule) {
     const fs::path root(container.path);
     fs::recursive_directory_iterator it(root, error);
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        interrupts::check();
         std::error_code ignored;
         if (!it->is_regular_file(ignored)) {
             continue;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/Interrupts.h"
 #include "cli/UserCache.h"
 #include "formats/CacheText.h"
 #include "formats/ClassFile.h"
@@ -91,6 +92,7 @@ void scanDirectory(ClassScan& scan) {
     const fs::path root(scan.path);
     fs::recursive_directory_iterator it(root, error);
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        interrupts::check();
         std::error_code ignored;
         if (!it->is_regular_file(ignored)) {
             continue;

@@ -33,6 +33,10 @@ struct Subcommand {
     const char* name;
     const char* summary; ///< one line, for `ostrel help`
     Run run;
+    /// Asked for --json (before any "--"), it reports a refusal or failure as one object
+    /// {"error": "<what()>"} on out as well, its argument files' included: a script that asked
+    /// for JSON always gets some.
+    bool jsonErrors = false;
 };
 
 /// Wrong usage: names the option and the fix in one line.

@@ -1,5 +1,6 @@
 #include "doctor/CfgReport.h"
 
+#include "cli/Interrupts.h"
 #include "cli/NameSuggestion.h"
 #include "cli/Quoted.h"
 #include "config/CfgVocabulary.h"
@@ -31,7 +32,10 @@ std::string printable(const std::string& text) {
 
 } // namespace
 
+// Each line's report looks for a signal: a long configuration must not keep the doctor from
+// its interrupt.
 void CfgReport::sectionHeader(std::int64_t line, const std::string& name, bool known) {
+    interrupts::check();
     pending.clear();
     if (known) {
         unknownSection.reset();
@@ -49,6 +53,7 @@ void CfgReport::sectionHeader(std::int64_t line, const std::string& name, bool k
 void CfgReport::propertyAdded(std::int64_t line, const SectionId& section,
                               const PropertyId& property, const std::string& value,
                               bool hasSeparator) {
+    interrupts::check();
     const std::string name = property.name();
     pending[name].push_back(line);
     if (!hasSeparator) {
@@ -67,6 +72,7 @@ void CfgReport::propertyAdded(std::int64_t line, const SectionId& section,
 
 void CfgReport::lineSkipped(std::int64_t line, Skip reason, const std::string& name,
                             const std::string& value, bool hasSeparator) {
+    interrupts::check();
     const std::string text = hasSeparator ? name + "=" + value : name;
     if (line == 1 && text.compare(0, 3, byteOrderMark) == 0) {
         bomHidesHeader = text.size() > 3 && text[3] == '[';

@@ -1,10 +1,8 @@
 #include "doctor/DoctorCommand.h"
 
-#include <algorithm>
 #include <ostream>
 #include <sstream>
 
-#include "cli/Json.h"
 #include "cli/OptionWord.h"
 #include "doctor/Diagnosis.h"
 #include "doctor/Doctor.h"
@@ -95,7 +93,9 @@ void writeReport(const Diagnosis& d, std::ostream& stream) {
     spill();
 }
 
-int examine(const Arguments& args, Streams& streams) {
+} // namespace
+
+int doctor(const Arguments& args, Streams& streams) {
     bool json = false;
     bool checkJvm = false;
     std::string path;
@@ -135,22 +135,6 @@ int examine(const Arguments& args, Streams& streams) {
         writeReport(diagnosis, streams.err);
     }
     return diagnosis.hasError() ? 1 : 0;
-}
-
-} // namespace
-
-int doctor(const Arguments& args, Streams& streams) {
-    // A script that asked for JSON gets one object, also when there is nothing to examine.
-    const Arguments::const_iterator end = std::find(args.begin(), args.end(), "--");
-    const bool json = std::find(args.begin(), end, "--json") != end;
-    try {
-        return examine(args, streams);
-    } catch (const std::exception& e) {
-        if (json) {
-            streams.out << "{\"error\": " << jsonString(e.what()) << "}\n";
-        }
-        throw;
-    }
 }
 
 } // namespace tool

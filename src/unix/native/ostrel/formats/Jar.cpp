@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "cli/ByteSize.h"
+#include "cli/Interrupts.h"
 
 namespace tool {
 
@@ -95,6 +96,7 @@ Reader open(const std::string& path) {
 /// The name of the next file in the jar, "" for a directory or a nameless entry; false at its
 /// end.
 bool nextFile(archive* reader, const std::string& path, std::string& name) {
+    interrupts::check();
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader, &entry);
     if (status == ARCHIVE_EOF) {

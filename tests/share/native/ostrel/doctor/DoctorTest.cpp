@@ -4,6 +4,7 @@
 
 #include "doctor/Doctor.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CfgFile.h"
 #include "ChildProcess.h"
 #include "ClassBytes.h"
 #include "JarWriter.h"
@@ -26,8 +28,14 @@
 #include "Tool.h"
 #include "ToolRun.h"
 #include "cache/CacheRecord.h"
+#include "checks/AppClasses.h"
+#include "checks/ClassScan.h"
+#include "checks/ModulePath.h"
+#include "cli/Interrupts.h"
 #include "cli/Json.h"
+#include "doctor/CfgReport.h"
 #include "formats/BinaryHeader.h"
+#include "formats/Jar.h"
 
 using testing_support::ChildProcess;
 using testing_support::Outcome;
@@ -1343,4 +1351,85 @@ TEST_F(DoctorTest, StartupCacheCheckedAgainstItsRecord) {
         }
         EXPECT_EQ(expected, cacheFindingsOf(tool::Doctor(bundle.bundleRoot(), {}).examine()));
     }
+}
+
+// Each long read of the doctor looks for a signal at its next entry, file or line, so that
+// SIGINT ends it at once whatever it reads; the command then reports it as every command does,
+// in JSON too when asked.
+TEST_F(DoctorTest, ASignalStopsEachLongReadAtItsNextStep) {
+    const testing_support::TempDir tmp;
+    // Entries whose bytes it does not read: the signal is noticed between entries.
+    const std::string jar = tmp / "jars/hello.jar";
+    testing_support::writeJar(jar, {{"a.txt", "a"}, {"b.txt", "b"}});
+    writeFile(tmp / "classes/Hello.class", testing_support::classBytes(61));
+    writeFile(tmp / "app.cfg", goodCfg);
+    const struct {
+        const char* what;
+        std::function<void()> read;
+    } reads[] = {
+        {"a jar's entries", [&] { tool::Jar::read(jar); }},
+        {"a jar's chosen files",
+         [&] {
+             tool::Jar::readFiles(jar, {"b.txt"}, 1 << 20,
+                                  [](const std::string&, const std::string*) {});
+         }},
+        {"a class directory", [&] { tool::checks::readContainer(tmp / "classes", 17, false); }},
+        {"a class directory's scan", [&] { tool::checks::scanClasses(tmp / "classes", 17); }},
+        {"a module path's jars", [&] { tool::checks::modulesOn({tmp / "jars"}, 17); }},
+        {"the configuration's lines",
+         [&] {
+             tool::Diagnosis d;
+             tool::CfgReport report(d);
+             CfgFile::load(tmp / "app.cfg", report);
+         }},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.what);
+        {
+            const tool::interrupts::Scope calm; // the outermost starts with no signal caught
+            EXPECT_NO_THROW(r.read());
+        }
+        const tool::interrupts::Scope catching;
+        ::raise(SIGINT);
+        EXPECT_THROW(r.read(), tool::interrupts::Interrupted);
+    }
+
+    const Bundle bundle(goodCfg);
+    withJar(bundle);
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        const tool::interrupts::Scope catching;
+        ::raise(SIGINT);
+        tool::Arguments args = {"doctor", bundle.bundleRoot()};
+        if (json) {
+            args.push_back("--json");
+        }
+        const Outcome outcome = runTool(args);
+        EXPECT_EQ(128 + SIGINT, outcome.status);
+        EXPECT_EQ(json ? "{\"error\": \"interrupted by SIGINT\"}\n" : "", outcome.out);
+        EXPECT_EQ("ostrel doctor: interrupted by SIGINT\n", outcome.err);
+    }
+    const tool::interrupts::Scope forget; // the tests after this one start with none caught
+}
+
+// An argument file that cannot be read is the doctor's refusal too: a script that asked for
+// JSON gets it as one object.
+TEST_F(DoctorTest, AnArgumentFileItCannotReadIsRefusedInJsonToo) {
+    const testing_support::TempDir tmp;
+    const std::string error = "argument file '" + (tmp / "bad.args") + "' not found (write @@" +
+                              (tmp / "bad.args") + " for an argument that begins with '@')";
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        tool::Arguments args = {"doctor", "@" + (tmp / "bad.args"), tmp / "Hello.app"};
+        if (json) {
+            args.push_back("--json");
+        }
+        const Outcome outcome = runTool(args);
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ(json ? "{\"error\": " + tool::jsonString(error) + "}\n" : "", outcome.out);
+        EXPECT_EQ("ostrel: " + error + "\n", outcome.err);
+    }
+    // After --, --json is the launcher's argument.
+    const Outcome after = runTool({"doctor", "@" + (tmp / "bad.args"), "--", "--json"});
+    EXPECT_EQ("", after.out);
 }
