@@ -1,5 +1,6 @@
 #include "runtime/JdkModules.h"
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -92,7 +93,10 @@ std::string identityOf(const JavaRuntime& jdk) {
     std::error_code error;
     const std::string image = jdk.home + "/lib/modules";
     identity += "\n" + std::to_string(fs::file_size(image, error));
-    identity += " " + std::to_string(fs::last_write_time(image, error).time_since_epoch().count());
+    // The clock's count is __int128 in some standard libraries: std::to_string has no overload.
+    const auto since = fs::last_write_time(image, error).time_since_epoch();
+    identity += " " + std::to_string(static_cast<long long>(
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
     return identity;
 }
 
