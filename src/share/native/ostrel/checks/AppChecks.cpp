@@ -10,6 +10,7 @@
 
 #include "CfgFile.h"
 #include "checks/MainClassSuggestion.h"
+#include "checks/ManifestClassPath.h"
 #include "cli/FileText.h"
 #include "cli/NameSuggestion.h"
 #include "cli/Quoted.h"
@@ -116,23 +117,6 @@ Problem error(std::string message, const cfg::PropertyId& property,
     return {Level::Error, std::move(message), property, value};
 }
 
-/// Adds container and, for a jar, what its manifest's Class-Path names, each once.
-void addWithClassPath(const std::string& path, int release, std::set<std::string>& seen,
-                      std::vector<ClassContainer>& out) {
-    const std::string normal = fs::path(path).lexically_normal().string();
-    if (!exists(path) || !seen.insert(normal).second) {
-        return;
-    }
-    out.push_back(readContainer(path, release, false));
-    if (out.back().directory || !out.back().error.empty()) {
-        return;
-    }
-    const fs::path dir = fs::path(path).parent_path();
-    for (const std::string& entry : out.back().manifest.classPath()) {
-        addWithClassPath((dir / entry).string(), release, seen, out);
-    }
-}
-
 const ModuleFile* findModule(const std::vector<ModuleFile>& modules, const std::string& name) {
     for (const ModuleFile& module : modules) {
         if (module.name == name) {
@@ -194,6 +178,46 @@ void checkMainModule(const ApplicationFiles& files, std::vector<Problem>& proble
                              PropertyName::mainmodule));
 }
 
+/// The paths of the class path that name nothing, as the likely holders of a class that is
+/// not found: "class path entry \"a.jar\" and \"lib/b.jar\" (named by the Class-Path of
+/// \"a.jar\")", with whether there is more than one; "" when every path names a file.
+std::pair<std::string, bool> missingHolders(const ApplicationFiles& files) {
+    const Application& app = files.app;
+    std::vector<std::string> names;
+    for (const ApplicationFiles::Missing& missing : files.missing) {
+        names.push_back(missing.namedBy.empty()
+                            ? "class path entry " + tool::quoted(app.shown(missing.path))
+                            : tool::quoted(app.shown(missing.path)) +
+                                  " (named by the Class-Path of " +
+                                  tool::quoted(app.shown(missing.namedBy)) + ")");
+    }
+    const std::size_t shown = std::min<std::size_t>(names.size(), 3);
+    std::string text;
+    for (std::size_t i = 0; i != shown; ++i) {
+        text += (i == 0 ? "" : i + 1 == shown && shown == names.size() ? " and " : ", ") + names[i];
+    }
+    if (shown < names.size()) {
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    }
+    return {text, names.size() > 1};
+}
+
+/// ": class path entry \"a.jar\", which does not exist, probably held it", or with near
+/// names "; did you mean a.B, or was it in class path entry \"a.jar\", which does not exist?";
+/// only near's text when every path of the class path names a file.
+std::string causeOfMissing(const ApplicationFiles& files, const std::string& near) {
+    const std::pair<std::string, bool> holders = missingHolders(files);
+    if (holders.first.empty()) {
+        return near;
+    }
+    const std::string exist = holders.second ? "do not exist" : "does not exist";
+    if (near.empty()) {
+        return ": " + holders.first + ", which " + exist + ", probably held it";
+    }
+    return near.substr(0, near.size() - 1) + ", or was it in " + holders.first + ", which " +
+           exist + "?";
+}
+
 void checkMainClass(const ApplicationFiles& files, std::vector<Problem>& problems) {
     const Application& app = files.app;
     if (!isPlainName(app.mainClass)) {
@@ -219,10 +243,10 @@ void checkMainClass(const ApplicationFiles& files, std::vector<Problem>& problem
     }
     const std::vector<const ClassContainer*> classPath = pointersTo(files.classPath);
     if (!holds(classPath, app.mainClass)) {
-        problems.push_back(error("main class " + tool::quoted(app.mainClass) +
-                                     " is not on the class path" +
-                                     didYouMean(app.mainClass, classPath, app.runtimeRelease),
-                                 PropertyName::mainclass));
+        problems.push_back(error(
+            "main class " + tool::quoted(app.mainClass) + " is not on the class path" +
+                causeOfMissing(files, didYouMean(app.mainClass, classPath, app.runtimeRelease)),
+            PropertyName::mainclass));
     }
 }
 
@@ -252,11 +276,11 @@ void checkMainJar(const ApplicationFiles& files, std::vector<Problem>& problems)
     }
     const std::vector<const ClassContainer*> classPath = pointersTo(files.classPath);
     if (!holds(classPath, mainClass)) {
-        problems.push_back(error("main class " + tool::quoted(mainClass) +
-                                     " that the manifest of " + shown +
-                                     " names is in neither the jar nor its Class-Path" +
-                                     didYouMean(mainClass, classPath, app.runtimeRelease),
-                                 PropertyName::mainjar));
+        problems.push_back(
+            error("main class " + tool::quoted(mainClass) + " that the manifest of " + shown +
+                      " names is in neither the jar nor its Class-Path" +
+                      causeOfMissing(files, didYouMean(mainClass, classPath, app.runtimeRelease)),
+                  PropertyName::mainjar));
     }
 }
 
@@ -347,24 +371,46 @@ std::string Application::shown(const std::string& path) const {
 }
 
 ApplicationFiles ApplicationFiles::read(const Application& app) {
+    namespace walk = manifestClassPath;
     ApplicationFiles files;
     files.app = app;
-    std::set<std::string> seen;
+    std::vector<walk::Located> starts;
+    const auto start = [&](const std::string& path, const std::string& value) {
+        if (std::optional<walk::Located> located = walk::classPathEntry(path)) {
+            starts.push_back(*located);
+        } else {
+            files.missing.push_back({"", value, path});
+        }
+    };
     if (!app.mainModule.empty() || !app.mainClass.empty()) {
         for (const PathEntry& entry : app.classPath) {
-            const std::size_t before = files.classPath.size();
-            for (const std::string& path : expandWildcard(entry.path)) {
-                addWithClassPath(path, app.runtimeRelease, seen, files.classPath);
+            const std::vector<std::string> paths = expandWildcard(entry.path);
+            for (const std::string& path : paths) {
+                start(path, entry.path);
             }
             // A wildcard over an empty directory stands for nothing, as a missing entry does.
-            if (files.classPath.size() == before && !exists(entry.path)) {
+            if (!exists(entry.path) && (paths.empty() || !exists(paths.front()))) {
                 ++files.missingClassPathEntries;
             }
         }
     } else if (!app.mainJar.empty()) {
         // -jar: the JVM ignores -classpath and takes the jar and its manifest's Class-Path.
-        addWithClassPath(app.mainJar, app.runtimeRelease, seen, files.classPath);
+        start(app.mainJar, app.mainJar);
     }
+    walk::Walk reached =
+        walk::walk(starts, app.runtimeRelease, [&](const walk::Reference& reference) {
+            std::optional<walk::Located> to = walk::onDisk(reference);
+            if (!to &&
+                (reference.resolved.kind == walk::Resolved::Kind::Jar ||
+                 reference.resolved.kind == walk::Resolved::Kind::Directory) &&
+                !exists(reference.resolved.path)) {
+                files.missing.push_back(
+                    {reference.from->file, reference.entry, reference.resolved.path});
+            }
+            return to;
+        });
+    files.classPath = std::move(reached.containers);
+    files.walkStopped = reached.stopped;
     std::vector<std::string> elements;
     for (const PathEntry& entry : app.modulePath) {
         elements.push_back(entry.path);
@@ -394,7 +440,22 @@ std::vector<Problem> checkClasses(const ApplicationFiles& files) {
                                     "): the JVM passes over it",
                                 property, jarStart ? std::nullopt : value});
         }
+        if (!container.passedOver.empty()) {
+            problems.push_back({Level::Warning,
+                                tool::quoted(app.shown(container.path)) + " names " +
+                                    tool::quoted(container.passedOver) +
+                                    " in its manifest's Class-Path, a URL of a scheme the runtime "
+                                    "does not know: the JVM passes over the whole jar",
+                                property, jarStart ? std::nullopt : value});
+        }
         checkVersion(app, container, property, jarStart ? std::nullopt : value, problems);
+    }
+    if (!files.walkStopped.empty()) {
+        problems.push_back({Level::Error,
+                            files.walkStopped + ": ostrel follows no more of it, and the JVM "
+                                                "would search them all for every class it loads",
+                            jarStart ? PropertyName::mainjar : PropertyName::classpath,
+                            std::nullopt});
     }
     for (const ModuleFile& module : files.modules) {
         checkVersion(app, module.files, PropertyName::modulepath,

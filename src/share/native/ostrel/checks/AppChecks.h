@@ -57,6 +57,9 @@ struct Application {
     std::vector<std::string> runtimeModules;
     /// Paths below this directory are shown relative to its parent in messages ("" none).
     std::string shownBelow;
+    /// The bundle that should hold every file of the class and module path, for the check
+    /// that it does; "" when not known.
+    std::string bundleRoot;
 
     /// The application of a configuration whose macros are expanded, started with the runtime
     /// whose Java home is runtimeHome ("" when not known).
@@ -78,6 +81,17 @@ struct ApplicationFiles {
     std::vector<ClassContainer> classPath;
     std::size_t missingClassPathEntries = 0; ///< of app.classPath's own entries
     std::vector<ModuleFile> modules;         ///< on the module path
+    /// A path of the class path that names nothing: an entry of the configuration (namedBy
+    /// "") or of the Class-Path of namedBy's manifest, as written, and the path it names.
+    struct Missing {
+        std::string namedBy;
+        std::string entry;
+        std::string path;
+    };
+    std::vector<Missing> missing;
+    /// Why the walk through the manifests' Class-Path stopped before its end; "" when it did
+    /// not.
+    std::string walkStopped;
 
     static ApplicationFiles read(const Application& app);
 };

@@ -27,6 +27,13 @@ struct ClassContainer {
     JarManifest manifest; ///< a jar's; empty for a directory
     /// Its module-info.class at its top (a jar's as the runtime's release sees it), if any.
     std::optional<classFile::ModuleInfo> module;
+    /// Reached through a manifest's Class-Path: the jar that names it and the entry as written;
+    /// both "" for an element of the class path itself.
+    std::string namedBy;
+    std::string entry;
+    /// The entry of its manifest's Class-Path whose URL scheme the runtime does not know, for
+    /// which it passes over the whole jar ("" for none); classes is then empty.
+    std::string passedOver;
 };
 
 /// Reads the jar or class directory at path as a runtime of this feature release would (0:

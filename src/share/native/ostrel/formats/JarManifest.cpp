@@ -33,27 +33,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-/// Class-Path entries are relative URLs: %XX stands for a byte.
-std::string decodedUrl(const std::string& text) {
-    const auto hex = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    std::string decoded;
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-            hex(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 } // namespace
 
 JarManifest JarManifest::parse(const std::string& text) {
@@ -95,10 +74,11 @@ std::string JarManifest::value(const std::string& name) const {
 std::vector<std::string> JarManifest::classPath() const {
     std::vector<std::string> entries;
     std::string entry;
+    // The runtime splits it as java.util.StringTokenizer does; line ends cannot be in a value.
     for (const char c : value("Class-Path") + " ") {
-        if (c == ' ' || c == '\t') {
+        if (c == ' ' || c == '\t' || c == '\f') {
             if (!entry.empty()) {
-                entries.push_back(decodedUrl(entry));
+                entries.push_back(entry);
             }
             entry.clear();
         } else {

@@ -20,7 +20,8 @@ public:
     std::string value(const std::string& name) const;
 
     std::string mainClass() const { return value("Main-Class"); }
-    /// Class-Path: the jars and directories it names, relative to the jar's directory, in order.
+    /// Class-Path: its entries in order, as written: URLs, relative ones to the jar's
+    /// directory (checks/ManifestClassPath.h resolves them as the runtime does).
     std::vector<std::string> classPath() const;
     /// Multi-Release: true, in any case.
     bool multiRelease() const;

@@ -172,7 +172,7 @@ TEST(JarManifest, MainAttributesWithContinuationsAndAnyCase) {
         "Class-Path: lib/a.jar  lib/b%20c.jar\n"
         "MULTI-RELEASE: TRUE\nbroken line\n\nName: other\nMain-Class: Other\n");
     EXPECT_EQ("com.example.app.Main", manifest.mainClass());
-    EXPECT_EQ((Strings{"lib/a.jar", "lib/b c.jar"}), manifest.classPath());
+    EXPECT_EQ((Strings{"lib/a.jar", "lib/b%20c.jar"}), manifest.classPath());
     EXPECT_TRUE(manifest.multiRelease());
     EXPECT_EQ("", manifest.value("broken line"));
     EXPECT_FALSE(tool::JarManifest::parse("Multi-Release: false\n").multiRelease());
