@@ -11,6 +11,7 @@
 #include "CfgFile.h"
 #include "ErrorHandling.h"
 #include "checks/MissingClasses.h"
+#include "checks/SelfContainment.h"
 #include "checks/TrialStart.h"
 #include "cli/Quoted.h"
 
@@ -111,8 +112,10 @@ checks::ApplicationFiles applicationOf(const BundleBuild& build) {
     checks::Application app =
         checks::Application::of(configurationOf(build).second, build.runtime.home);
     app.shownBelow = build.contents();
+    app.bundleRoot = build.bundle();
     for (const std::string& file : build.linkedModuleFiles) {
         app.modulePath.push_back({file, 0});
+        app.linkedModuleFiles.push_back(file);
     }
     return checks::ApplicationFiles::read(app);
 }
@@ -126,6 +129,7 @@ void verifyBundle(BundleBuild& build) {
     throwAtFirstError(problems);
     // What the copy changed, such as a manifest's Class-Path that now resolves in the bundle.
     throwAtFirstError(checks::checkClasses(files));
+    throwAtFirstError(checks::checkSelfContained(files));
     for (const checks::Problem& problem : problems) {
         build.step("warning: " + problem.message);
     }

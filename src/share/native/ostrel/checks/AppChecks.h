@@ -60,6 +60,9 @@ struct Application {
     /// The bundle that should hold every file of the class and module path, for the check
     /// that it does; "" when not known.
     std::string bundleRoot;
+    /// Module path entries read where they came from, for modules that are linked into the
+    /// runtime: the bundle does not hold them, nor need them.
+    std::vector<std::string> linkedModuleFiles;
 
     /// The application of a configuration whose macros are expanded, started with the runtime
     /// whose Java home is runtimeHome ("" when not known).

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/Interrupts.h"
 #include "cli/Quoted.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,7 @@ Walk walk(const std::vector<Located>& starts, int release, const Follow& follow,
         stack.push_back({*start, "", ""});
     }
     while (!stack.empty() && result.stopped.empty()) {
+        interrupts::check();
         const Pending next = std::move(stack.back());
         stack.pop_back();
         std::error_code error;

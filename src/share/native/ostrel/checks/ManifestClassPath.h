@@ -86,7 +86,7 @@ struct Walk {
 /// manifests' Class-Path entries lead to through follow, depth first. Files are remembered by
 /// their real path, so that links back to a directory (a Class-Path of "l/x.jar" where l is a
 /// link to ".") end the walk instead of leading it on for ever. Never throws for the files'
-/// content.
+/// content; throws interrupts::Interrupted when a signal of Interrupts.h was caught.
 Walk walk(const std::vector<Located>& starts, int release, const Follow& follow,
           const Limits& limits = Limits());
 

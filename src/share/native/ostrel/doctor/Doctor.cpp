@@ -21,6 +21,7 @@
 #include "cache/CacheRecord.h"
 #include "checks/AppChecks.h"
 #include "checks/MissingClasses.h"
+#include "checks/SelfContainment.h"
 #include "cli/ByteSize.h"
 #include "cli/Command.h"
 #include "cli/Process.h"
@@ -222,10 +223,12 @@ JavaRuntime jdepsFor(const checks::ApplicationFiles& files, Diagnosis& d) {
 /// that neither the application nor the runtime holds.
 void checkApplication(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
     const std::string home = d.jvmLibrary ? runtimeHomeOf(*d.jvmLibrary) : std::string();
-    const checks::ApplicationFiles files =
-        checks::ApplicationFiles::read(checks::Application::of(cfg, home));
+    checks::Application app = checks::Application::of(cfg, home);
+    app.bundleRoot = d.bundleRoot;
+    const checks::ApplicationFiles files = checks::ApplicationFiles::read(app);
     for (const std::vector<checks::Problem>& problems :
-         {checks::checkRuntime(files.app), checks::checkClasses(files)}) {
+         {checks::checkRuntime(files.app), checks::checkClasses(files),
+          checks::checkSelfContained(files)}) {
         for (const checks::Problem& problem : problems) {
             addProblem(problem, report, d);
         }
