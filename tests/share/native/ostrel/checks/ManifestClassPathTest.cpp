@@ -322,8 +322,9 @@ TEST(ManifestClassPath, AJarThatNamesAnUnknownSchemeIsPassedOverWhole) {
 
 TEST(ManifestClassPath, AMainClassNotFoundNamesTheMissingJarsThatMayHaveHeldIt) {
     TempDir tmp;
-    writeJar(tmp / "app.jar", {{"META-INF/MANIFEST.MF", manifestNaming("lib/gone.jar")},
-                               {"app/Util.class", classBytes(61)}});
+    writeJar(tmp / "app.jar",
+             {{"META-INF/MANIFEST.MF", manifestNaming("lib/gone.jar")},
+              {"app/Util.class", testing_support::mainClassBytes("app/Util", 61)}});
     const struct {
         const char* what;
         Strings classPath;
