@@ -4,15 +4,20 @@ import os
 
 # Records its arguments, NUL-separated, in one file per run in RECORD (numbered from 0); writes
 # progress and a warning to standard error; prints the result's path, RESULTS/App.app (made) or
-# RESULTS/App.zip. With STANDIN_FAIL it prints that line and another and exits with 1; with
-# STANDIN_WAIT it writes its process id to RECORD/started and waits, and on SIGTERM takes a
-# moment to clean up, writes RECORD/cleaned and exits as ostrel does.
+# RESULTS/App.zip. With STANDIN_LONG it writes a line of that many x's first. With STANDIN_FAIL
+# it prints that line and another and exits with 1; with STANDIN_WAIT it writes its process id
+# to RECORD/started and waits, and on SIGTERM takes a moment to clean up, writes RECORD/cleaned
+# and exits as ostrel does.
 SCRIPT = r"""#!/usr/bin/env bash
 set -e
 n=$(find "$RECORD" -type f -name '[0-9]*' | wc -l | tr -d ' ')
 printf '%s\0' "$@" >"$RECORD/$n"
 echo "progress of $1" >&2
 echo "warning: a warning of $1" >&2
+if [ -n "${STANDIN_LONG:-}" ]; then
+    head -c "$STANDIN_LONG" /dev/zero | tr '\0' x >&2
+    echo >&2
+fi
 if [ -n "${STANDIN_FAIL:-}" ]; then
     echo "$STANDIN_FAIL" >&2
     echo "output after the error" >&2
