@@ -1,6 +1,7 @@
 #ifndef OSTREL_PNGIMAGE_H
 #define OSTREL_PNGIMAGE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,17 @@ struct PngImage {
     /// std::runtime_error "not a PNG image" for bytes that are not one.
     static PngImage dimensions(const std::string& png);
 
+    /// The most bytes of image data decoded, as it inflates (a filter byte a row, then the
+    /// row's samples): what 4096x4096 pixels of 8-bit RGBA take, 64 MiB. The image the library
+    /// makes of it takes as much again, converted to 8-bit RGBA.
+    static constexpr std::size_t maximumDataBytes = std::size_t(4096) * (1 + 4096 * 4);
+
     /// The image of a PNG file: any bit depth and colour type, converted to 8-bit RGBA. Throws
-    /// std::runtime_error with the library's reason when the bytes are not one it can decode.
-    static PngImage decode(const std::string& png);
+    /// std::runtime_error with a reason as a clause when its chunks are damaged or cut short,
+    /// its image data would take more than dataLimit bytes, or inflates to more than its
+    /// header declares (the image is not inflated past that), and with the library's reason
+    /// when the library cannot decode it.
+    static PngImage decode(const std::string& png, std::size_t dataLimit = maximumDataBytes);
 
     /// The image scaled to width x height, filtered in linear light with colour weighted by
     /// alpha, as image editors do.

@@ -19,7 +19,7 @@ PngImage PngImage::dimensions(const std::string&) {
     throw std::runtime_error(unavailable);
 }
 
-PngImage PngImage::decode(const std::string&) {
+PngImage PngImage::decode(const std::string&, std::size_t) {
     throw std::runtime_error(unavailable);
 }
 

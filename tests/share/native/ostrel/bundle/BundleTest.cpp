@@ -1419,7 +1419,8 @@ TEST_F(Bundle, RefusesPngIconsThatMakeNoIconBeforeWritingAnything) {
          "--icon '" + (tmp / "huge.png") + "' is 9000x9000 pixels: give one of at most 8192x8192"},
         {"icon cut short",
          {"--icon", tmp / "cut.png"},
-         "--icon '" + (tmp / "cut.png") + "' cannot be decoded as a PNG image: Corrupt PNG"},
+         "--icon '" + (tmp / "cut.png") +
+             "' cannot be decoded as a PNG image: it is cut short, or its chunks are damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
