@@ -154,7 +154,9 @@ std::string checkedFile(const std::string& png, std::size_t limit) {
     if (size > limit || size >= static_cast<std::uint64_t>(INT_MAX)) {
         throw std::runtime_error("its image data of " + image + " pixels at " +
                                  std::to_string(chunks.depth) + " bits a sample is larger than " +
-                                 byteSize(limit) + ": save it with 8 bits a sample, or smaller");
+                                 byteSize(limit) +
+                                 (chunks.depth > 8 ? ": save it with 8 bits a sample, or smaller"
+                                                   : ": give a smaller one"));
     }
     // One byte more than the image takes tells data that inflates past it.
     std::vector<char> rows(static_cast<std::size_t>(size) + 1);
