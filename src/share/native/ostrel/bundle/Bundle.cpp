@@ -25,7 +25,6 @@
 #include "cli/Process.h"
 #include "cli/Quoted.h"
 #include "cli/Staging.h"
-#include "formats/Icns.h"
 #include "formats/InfoPlist.h"
 
 namespace fs = std::filesystem;
@@ -150,7 +149,7 @@ InfoPlist infoPlistOf(const BundleOptions& options) {
     plist.identifier = options.identifier;
     plist.version = options.version;
     plist.minimumSystemVersion = OSTREL_MINIMUM_SYSTEM_VERSION;
-    if (!options.icon.empty()) {
+    if (!options.icons.empty()) {
         plist.iconFile = options.name + ".icns";
     }
     plist.documentTypes = options.documentTypes;
@@ -158,50 +157,6 @@ InfoPlist infoPlistOf(const BundleOptions& options) {
     plist.category = options.category;
     plist.copyright = options.copyright;
     return plist;
-}
-
-/// The decoded image of a PNG --icon, square and of a size that makes a sharp icon.
-PngImage pngIcon(const std::string& path) {
-    const std::string option = "--icon '" + path + "'";
-    if (!PngImage::available()) {
-        throw UsageError(option + ": this ostrel is built without PNG icons "
-                                  "(OSTREL_PNG_ICONS=OFF): give an .icns file");
-    }
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    // The largest image taken, 8192x8192, decodes to 256 MiB; its PNG file holds no more.
-    if (!error && size > (std::uintmax_t(1) << 28)) {
-        throw UsageError(option + " is larger than a PNG of 8192x8192 pixels can be");
-    }
-    std::string bytes;
-    try {
-        bytes = fileText::read(path);
-    } catch (const std::exception&) {
-        throw UsageError(option + " cannot be read");
-    }
-    PngImage image;
-    try {
-        image = PngImage::dimensions(bytes);
-    } catch (const std::exception&) {
-        throw UsageError(option + " is not a PNG image");
-    }
-    const std::string dimensions = std::to_string(image.width) + "x" + std::to_string(image.height);
-    if (image.width != image.height || image.width < icns::minimumSide) {
-        throw UsageError(option + " is " + dimensions + " pixels: give a square PNG of " +
-                         std::to_string(icns::minimumSide) + "x" +
-                         std::to_string(icns::minimumSide) +
-                         " pixels or more (1024x1024 makes the sharpest icon)");
-    }
-    if (image.width > icns::maximumSide) {
-        throw UsageError(option + " is " + dimensions + " pixels: give one of at most " +
-                         std::to_string(icns::maximumSide) + "x" +
-                         std::to_string(icns::maximumSide));
-    }
-    try {
-        return PngImage::decode(bytes);
-    } catch (const std::exception& e) {
-        throw UsageError(option + " cannot be decoded as a PNG image: " + e.what());
-    }
 }
 
 /// "2 jars and 1 class directory".
@@ -631,11 +586,8 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     } else {
         build.launcher = fs::absolute(options.launcher).string();
     }
-    requireFile("--icon", options.icon);
     requireFile("--entitlements", options.entitlements);
-    if (options.pngIcon) {
-        build.icon = pngIcon(options.icon);
-    }
+    build.icon = BundleIcon::of(options.icons);
     build.infoPlist = infoPlistText(infoPlistOf(options), options.infoPlist);
 
     build.jdk = locateJdk(options.runtime);
@@ -750,15 +702,9 @@ void assembleBundle(BundleBuild& build) {
         copyAppFile(file, root + BundleLayout::appDir + "/" + file.name);
     }
 
-    if (!build.options.icon.empty()) {
-        const std::string icon = root + BundleLayout::resourcesDir + "/" + name + ".icns";
-        if (build.options.pngIcon) {
-            build.step("scaling the icon to 16 to 1024 pixels from " +
-                       std::to_string(build.icon.width) + "x" + std::to_string(build.icon.height));
-            writeText(icon, icns::fromImage(build.icon));
-        } else {
-            fileTree::copy(build.options.icon, icon);
-        }
+    if (!build.icon.empty()) {
+        build.icon.write(root + BundleLayout::resourcesDir + "/" + name + ".icns",
+                         [&](const std::string& line) { build.step(line); });
     }
     writeText(root + BundleLayout::infoPlist, build.infoPlist);
     writeText(root + BundleLayout::pkgInfo, "APPL????");

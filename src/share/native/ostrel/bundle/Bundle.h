@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bundle/BundleIcon.h"
 #include "bundle/BundleOptions.h"
 #include "checks/ModuleSet.h"
 #include "config/AppConfig.h"
-#include "formats/PngImage.h"
 #include "runtime/JavaRuntime.h"
 
 namespace tool {
@@ -44,7 +44,7 @@ struct BundleBuild {
     JavaRuntime runtime;
     AppConfig config;      ///< what Contents/app/NAME.cfg holds
     std::string infoPlist; ///< what Contents/Info.plist holds
-    PngImage icon;         ///< a PNG --icon, decoded; none for an .icns one
+    BundleIcon icon;       ///< what --icon gave, checked
     std::vector<AppFile> appFiles;
     /// The application's explicit modules that jlink links into the runtime, and their files
     /// (jars or exploded modules, as given): the configuration starts MOD/CLASS from the

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "AppLauncher.h"
+#include "bundle/BundleIcon.h"
 #include "bundle/InfoPlistKeys.h"
 #include "cli/OptionWord.h"
 #include "cli/Quoted.h"
@@ -65,6 +66,35 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+/// The form of the --icon values: PNGs, as many as an icon has sizes at most, or one .icns.
+void checkIcons(const std::vector<std::string>& icons) {
+    std::size_t pngs = 0;
+    for (const std::string& icon : icons) {
+        std::string lower = icon;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        if (icon.empty()) {
+            throw UsageError("--icon must not be empty: give a value or leave it out");
+        }
+        if (endsWith(lower, ".icns") && icons.size() > 1) {
+            throw UsageError("--icon '" + icon +
+                             "' cannot be given with other --icon files: an .icns file holds "
+                             "every size of the icon");
+        }
+        if (!endsWith(lower, ".png") && !endsWith(lower, ".icns")) {
+            throw UsageError("--icon '" + icon +
+                             "' must be a .png file (square, 16x16 pixels or more) or an .icns "
+                             "file");
+        }
+        ++pngs;
+    }
+    if (pngs > BundleIcon::maximumPngs) {
+        throw UsageError("--icon is given " + std::to_string(pngs) + " times: an icon has " +
+                         std::to_string(BundleIcon::maximumPngs) +
+                         " sizes (16 to 1024 pixels), give one PNG for each at most");
+    }
+}
+
 } // namespace
 
 std::string defaultIdentifier(const std::string& name) {
@@ -94,7 +124,6 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--runtime", &options.runtime},
         {"--identifier", &options.identifier},
         {"--version", &options.version},
-        {"--icon", &options.icon},
         {"--splash", &options.splash},
         {"--launcher", &options.launcher},
         {"--sign", &options.sign},
@@ -114,6 +143,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--training-arg", &options.trainingArguments},
         {"--document-type", &documentTypes},
         {"--url-scheme", &options.urlSchemes},
+        {"--icon", &options.icons},
     };
     std::map<std::string, bool*> flags = {
         {"--link-runtime", &options.linkRuntime},
@@ -258,15 +288,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         throw UsageError("--version '" + options.version +
                          "' must be one to three period-separated integers, for example 1.2.3");
     }
-    std::string icon = options.icon;
-    std::transform(icon.begin(), icon.end(), icon.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    options.pngIcon = endsWith(icon, ".png");
-    if (!options.icon.empty() && !options.pngIcon && !endsWith(icon, ".icns")) {
-        throw UsageError("--icon '" + options.icon +
-                         "' must be a .png file (square, 512x512 pixels or more) or an .icns "
-                         "file");
-    }
+    checkIcons(options.icons);
     for (const std::string& value : documentTypes) {
         options.documentTypes.push_back(parseDocumentType(value));
     }
@@ -337,7 +359,7 @@ std::string bundleHelp() {
            (--main-class CLASS | --main-jar JAR | --main-module MOD[/CLASS])
            [--input FILE_OR_DIR]... [--module-path FILE_OR_DIR]... [--java-option OPT]...
            [--arg ARG]... [--runtime JAVA_HOME] [--add-modules M[,M...]] [--link-runtime]
-           [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.png|FILE.icns] [--splash FILE]
+           [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.png|FILE.icns]... [--splash FILE]
            [--info-plist FILE] [--document-type NAME:EXT[,EXT...][:ROLE]]...
            [--url-scheme SCHEME]... [--category UTI] [--copyright TEXT]
            [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force] [--no-verify]
@@ -382,9 +404,10 @@ Runtime:
 Bundle:
   --identifier ID        CFBundleIdentifier (default app.ostrel.NAME)
   --version X[.Y[.Z]]    the version in Info.plist and the configuration (default 1.0)
-  --icon FILE.png|FILE.icns  the icon, as Contents/Resources/NAME.icns: a square PNG of
-                         512x512 pixels or more, scaled to each size from 16 to 1024 pixels,
-                         or an .icns file, copied as it is
+  --icon FILE.png|FILE.icns  the icon, as Contents/Resources/NAME.icns: square PNGs of 16 to
+                         4096 pixels (1024x1024 for the sharpest icon; up to 7, of different
+                         sizes), each size from 16 to 1024 pixels scaled down from the nearest
+                         larger one, or one .icns file, copied as it is
   --launcher FILE        the launcher executable (default: ostrel-launcher beside ostrel)
   --sign IDENTITY        macOS: sign the native code of the runtime and the application, the
                          launcher and the bundle with codesign, hardened runtime and a

@@ -27,8 +27,8 @@ struct BundleOptions {
     bool linkRuntime = false;
     std::string identifier; ///< empty: derived from name
     std::string version = "1.0";
-    std::string icon;
-    bool pngIcon = false; ///< icon is a PNG, made into NAME.icns; else an .icns, copied
+    /// --icon: square PNGs, made into NAME.icns, or one .icns file, copied.
+    std::vector<std::string> icons;
     std::string splash;
     std::string launcher; ///< empty: ostrel-launcher beside the running tool
     std::string sign;
@@ -58,9 +58,10 @@ struct BundleOptions {
     /// the fix, for anything that cannot be built whatever the files hold: an unknown option, a
     /// missing value, an empty value of an option given once, no main or two that exclude each
     /// other, a value with a line break, a JVM option that does not begin with '-', a name the
-    /// launcher cannot run under, an identifier or version of the wrong form, a value of the
-    /// Info.plist keys of the wrong form (checkInfoPlistKeys). With --help among the options
-    /// (not as a value) only help is set.
+    /// launcher cannot run under, an identifier or version of the wrong form, an --icon that is
+    /// neither .png nor .icns, an .icns with other icons, more PNGs than an icon has sizes, a
+    /// value of the Info.plist keys of the wrong form (checkInfoPlistKeys). With --help among
+    /// the options (not as a value) only help is set.
     static BundleOptions parse(const Arguments& args);
 };
 

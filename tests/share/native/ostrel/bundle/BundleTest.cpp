@@ -381,8 +381,8 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) { return with(t.complete(), {"--force=yes"}); },
          fixed("--force takes no value: give --force alone")},
         {"empty value in the option's word",
-         [](const Bundle& t) { return with(t.complete(), {"--icon="}); },
-         fixed("--icon must not be empty: give a value or leave it out")},
+         [](const Bundle& t) { return with(t.complete(), {"--splash="}); },
+         fixed("--splash must not be empty: give a value or leave it out")},
         {"single option twice, once in its word",
          [](const Bundle& t) { return with(t.complete(), {"--name=Other"}); },
          fixed("--name given twice: give it once")},
@@ -525,8 +525,24 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          [](const Bundle& t) {
              return with(t.complete(), {"--icon", "icon.jpg"});
          },
-         fixed("--icon 'icon.jpg' must be a .png file (square, 512x512 pixels or more) or an "
+         fixed("--icon 'icon.jpg' must be a .png file (square, 16x16 pixels or more) or an "
                ".icns file")},
+        {"an .icns icon with another",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--icon", "a.png", "--icon", "b.icns"});
+         },
+         fixed("--icon 'b.icns' cannot be given with other --icon files: an .icns file holds "
+               "every size of the icon")},
+        {"more PNG icons than sizes",
+         [](const Bundle& t) {
+             Strings options = t.complete();
+             for (int i = 0; i != 8; ++i) {
+                 options.insert(options.end(), {"--icon", std::to_string(i) + ".png"});
+             }
+             return options;
+         },
+         fixed("--icon is given 8 times: an icon has 7 sizes (16 to 1024 pixels), give one PNG "
+               "for each at most")},
         {"icon missing",
          [](const Bundle& t) {
              return with(t.complete(), {"--icon", t.tmp / "none.icns"});
@@ -1111,6 +1127,55 @@ std::string quadrantsPng(int side) {
     return image.encoded();
 }
 
+/// A square image of side pixels of one colour, as a PNG file.
+std::string solidPng(int side, unsigned char red, unsigned char green, unsigned char blue) {
+    tool::PngImage image;
+    image.width = side;
+    image.height = side;
+    for (int i = 0; i != side * side; ++i) {
+        image.rgba.insert(image.rgba.end(), {red, green, blue, 255});
+    }
+    return image.encoded();
+}
+
+struct IcnsEntry {
+    std::string type;
+    tool::PngImage image;
+};
+
+/// The entries of an .icns file in order, each checked to be a PNG of a square image.
+std::vector<IcnsEntry> icnsEntries(const std::string& icns) {
+    std::vector<IcnsEntry> entries;
+    EXPECT_EQ("icns", icns.substr(0, 4));
+    EXPECT_EQ(icns.size(), bigEndianAt(icns, 4));
+    std::size_t at = 8;
+    while (at + 8 <= icns.size()) {
+        const std::uint32_t length = bigEndianAt(icns, at + 4);
+        if (length < 8 || at + length > icns.size()) {
+            ADD_FAILURE() << "an entry of " << length << " bytes at " << at;
+            break;
+        }
+        const std::string png = icns.substr(at + 8, length - 8);
+        EXPECT_EQ("\x89PNG\r\n\x1a\n", png.substr(0, 8));
+        EXPECT_EQ("IHDR", png.substr(12, 4));
+        entries.push_back({icns.substr(at, 4), tool::PngImage::decode(png)});
+        EXPECT_EQ(bigEndianAt(png, 16), std::uint32_t(entries.back().image.width));
+        EXPECT_EQ(entries.back().image.width, entries.back().image.height);
+        at += length;
+    }
+    EXPECT_EQ(icns.size(), at);
+    return entries;
+}
+
+/// The types of the entries of every .icns that ostrel writes, with their sides.
+const struct {
+    const char* type;
+    int side;
+} icnsTypes[] = {
+    {"icp4", 16},  {"ic11", 32},  {"icp5", 32},  {"ic12", 64},  {"ic07", 128},
+    {"ic13", 256}, {"ic08", 256}, {"ic14", 512}, {"ic09", 512}, {"ic10", 1024},
+};
+
 } // namespace
 
 // Without the options that add keys, Info.plist is the text bundles have always had, byte for
@@ -1393,9 +1458,15 @@ TEST_F(Bundle, RefusesPngIconsThatMakeNoIconBeforeWritingAnything) {
         return;
     }
     writeFile(tmp / "wide.png", pngHeader(600, 500));
-    writeFile(tmp / "small.png", pngHeader(256, 256));
+    writeFile(tmp / "small.png", pngHeader(8, 8));
     writeFile(tmp / "huge.png", pngHeader(9000, 9000));
     writeFile(tmp / "cut.png", quadrantsPng(512).substr(0, 100));
+    writeFile(tmp / "a.png", quadrantsPng(32));
+    writeFile(tmp / "b.png", quadrantsPng(32));
+    makeDirs(tmp / "dir.png");
+    ASSERT_EQ(0, ::mkfifo((tmp / "fifo.png").c_str(), 0644));
+    writeFile(tmp / "big.png", pngHeader(1024, 1024));
+    fs::resize_file(tmp / "big.png", tool::BundleIcon::maximumPngFile + 1);
     const struct {
         const char* what;
         Strings options;
@@ -1407,16 +1478,29 @@ TEST_F(Bundle, RefusesPngIconsThatMakeNoIconBeforeWritingAnything) {
         {"icon that is not square",
          {"--icon", tmp / "wide.png"},
          "--icon '" + (tmp / "wide.png") +
-             "' is 600x500 pixels: give a square PNG of 512x512 pixels or more (1024x1024 makes "
+             "' is 600x500 pixels: give a square PNG of 16x16 pixels or more (1024x1024 makes "
              "the sharpest icon)"},
         {"icon too small",
          {"--icon", tmp / "small.png"},
          "--icon '" + (tmp / "small.png") +
-             "' is 256x256 pixels: give a square PNG of 512x512 pixels or more (1024x1024 makes "
+             "' is 8x8 pixels: give a square PNG of 16x16 pixels or more (1024x1024 makes "
              "the sharpest icon)"},
         {"icon too large",
          {"--icon", tmp / "huge.png"},
-         "--icon '" + (tmp / "huge.png") + "' is 9000x9000 pixels: give one of at most 8192x8192"},
+         "--icon '" + (tmp / "huge.png") + "' is 9000x9000 pixels: give one of at most 4096x4096"},
+        {"icon file too large",
+         {"--icon", tmp / "big.png"},
+         "--icon '" + (tmp / "big.png") + "' is larger than 64 MiB, more than a PNG icon takes"},
+        {"two icons of one size",
+         {"--icon", tmp / "a.png", "--icon", tmp / "b.png"},
+         "--icon '" + (tmp / "b.png") + "' is 32x32 pixels, as --icon '" + (tmp / "a.png") +
+             "' is: give each size once"},
+        {"icon that is a directory",
+         {"--icon", tmp / "dir.png"},
+         "--icon '" + (tmp / "dir.png") + "' is not a regular file"},
+        {"icon that is a FIFO",
+         {"--icon", tmp / "fifo.png"},
+         "--icon '" + (tmp / "fifo.png") + "' is not a regular file"},
         {"icon cut short",
          {"--icon", tmp / "cut.png"},
          "--icon '" + (tmp / "cut.png") +
@@ -1451,49 +1535,92 @@ TEST_F(Bundle, MakesAnIcnsOfEverySizeFromAPngIcon) {
                   outcome.err);
         EXPECT_EQ((Strings{"Hello.icns"}), entries(bundle() + "/Contents/Resources"));
 
-        const std::string icns = readFile(bundle() + "/Contents/Resources/Hello.icns");
-        ASSERT_GE(icns.size(), 8u);
-        EXPECT_EQ("icns", icns.substr(0, 4));
-        EXPECT_EQ(icns.size(), bigEndianAt(icns, 4));
-        const struct {
-            const char* type;
-            int side;
-        } expected[] = {
-            {"icp4", 16},  {"ic11", 32},  {"icp5", 32},  {"ic12", 64},  {"ic07", 128},
-            {"ic13", 256}, {"ic08", 256}, {"ic14", 512}, {"ic09", 512}, {"ic10", 1024},
-        };
-        std::size_t at = 8;
-        for (const auto& entry : expected) {
-            SCOPED_TRACE(entry.type);
-            ASSERT_LE(at + 8, icns.size());
-            EXPECT_EQ(entry.type, icns.substr(at, 4));
-            const std::uint32_t length = bigEndianAt(icns, at + 4);
-            ASSERT_LE(at + length, icns.size());
-            const std::string png = icns.substr(at + 8, length - 8);
-            EXPECT_EQ("\x89PNG\r\n\x1a\n", png.substr(0, 8));
-            EXPECT_EQ("IHDR", png.substr(12, 4));
-            EXPECT_EQ(std::uint32_t(entry.side), bigEndianAt(png, 16));
-            EXPECT_EQ(std::uint32_t(entry.side), bigEndianAt(png, 20));
-            const tool::PngImage image = tool::PngImage::decode(png);
-            ASSERT_EQ(entry.side, image.width);
-            ASSERT_EQ(entry.side, image.height);
+        const std::vector<IcnsEntry> icns =
+            icnsEntries(readFile(bundle() + "/Contents/Resources/Hello.icns"));
+        ASSERT_EQ(std::size(icnsTypes), icns.size());
+        for (std::size_t i = 0; i != icns.size(); ++i) {
+            const int entrySide = icnsTypes[i].side;
+            const tool::PngImage& image = icns[i].image;
+            SCOPED_TRACE(icns[i].type);
+            EXPECT_EQ(icnsTypes[i].type, icns[i].type);
+            ASSERT_EQ(entrySide, image.width);
             // The middle of each quadrant, as far as a 16-pixel one keeps it.
             const auto pixel = [&](int x, int y) {
-                const unsigned char* p = &image.rgba[4 * (std::size_t(y) * entry.side + x)];
+                const unsigned char* p = &image.rgba[4 * (std::size_t(y) * entrySide + x)];
                 return std::vector<int>{p[0], p[1], p[2], p[3]};
             };
-            const int quarter = entry.side / 4;
-            const int three = entry.side - 1 - quarter;
+            const int quarter = entrySide / 4;
+            const int three = entrySide - 1 - quarter;
             EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), pixel(quarter, quarter));
             EXPECT_EQ((std::vector<int>{0, 0, 255, 255}), pixel(three, quarter));
             EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), pixel(quarter, three));
             EXPECT_EQ(0, pixel(three, three)[3]);
-            at += length;
         }
-        EXPECT_EQ(icns.size(), at);
         const Strings keys = plistKeys(bundle() + "/Contents/Info.plist");
         if (!keys.empty()) {
             EXPECT_EQ("CFBundleIconFile \"Hello.icns\"", keys[2]);
+        }
+    }
+}
+
+// Several PNGs make one icon: each entry scaled down from the nearest PNG at least as large, a
+// PNG that no entry needs left out; below the largest one given, entries are scaled up, with a
+// warning when that makes them soft.
+TEST_F(Bundle, MakesEachIconEntryFromTheNearestLargerPng) {
+    if (!tool::PngImage::available()) {
+        GTEST_SKIP() << "built without PNG icons (OSTREL_PNG_ICONS=OFF)";
+    }
+    const std::vector<int> red = {255, 0, 0};
+    const std::vector<int> green = {0, 255, 0};
+    const std::vector<int> blue = {0, 0, 255};
+    writeFile(tmp / "32.png", solidPng(32, 255, 0, 0));
+    writeFile(tmp / "256.png", solidPng(256, 0, 255, 0));
+    writeFile(tmp / "1024.png", solidPng(1024, 0, 0, 255));
+    writeFile(tmp / "2048.png", solidPng(2048, 255, 255, 0));
+    writeFile(tmp / "48.png", solidPng(48, 255, 0, 0));
+    const struct {
+        const char* what;
+        Strings icons;
+        std::string steps;
+        std::vector<std::vector<int>> colours; ///< of each entry
+    } cases[] = {
+        {"several",
+         {tmp / "1024.png", tmp / "32.png", tmp / "2048.png", tmp / "256.png"},
+         "scaling the icon to 16 to 1024 pixels from 32x32, 256x256 and 1024x1024\n",
+         {red, red, red, green, green, green, green, blue, blue, blue}},
+        {"one of 48 pixels",
+         {tmp / "48.png"},
+         "scaling the icon to 16 to 1024 pixels from 48x48\n"
+         "warning: the largest --icon is 48x48 pixels: the icon's sizes of 64 to 1024 pixels are "
+         "scaled up from it and look soft on Retina screens; give a PNG of 1024x1024 pixels for "
+         "the sharpest icon\n",
+         std::vector<std::vector<int>>(10, red)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings options = with(complete(), {"--force"});
+        for (const std::string& icon : c.icons) {
+            options.insert(options.end(), {"--icon", icon});
+        }
+        const Outcome outcome = run(options);
+        ASSERT_EQ(0, outcome.status) << outcome.err;
+        EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\n" + c.steps +
+                      "copying the runtime " + fs::canonical(runtime()).string() + "\n" +
+                      notStarted(),
+                  outcome.err);
+        const std::vector<IcnsEntry> icns =
+            icnsEntries(readFile(bundle() + "/Contents/Resources/Hello.icns"));
+        ASSERT_EQ(std::size(icnsTypes), icns.size());
+        for (std::size_t i = 0; i != icns.size(); ++i) {
+            SCOPED_TRACE(icns[i].type);
+            EXPECT_EQ(icnsTypes[i].type, icns[i].type);
+            EXPECT_EQ(icnsTypes[i].side, icns[i].image.width);
+            const std::size_t middle =
+                4 * (std::size_t(icns[i].image.width / 2) * icns[i].image.width +
+                     icns[i].image.width / 2);
+            const std::vector<int> colour(icns[i].image.rgba.begin() + middle,
+                                          icns[i].image.rgba.begin() + middle + 3);
+            EXPECT_EQ(c.colours[i], colour);
         }
     }
 }
