@@ -1604,8 +1604,8 @@ TEST_F(Bundle, MakesEachIconEntryFromTheNearestLargerPng) {
         }
         const Outcome outcome = run(options);
         ASSERT_EQ(0, outcome.status) << outcome.err;
-        EXPECT_EQ(runtimeLine() + "copying the launcher and 1 application file\n" + c.steps +
-                      "copying the runtime " + fs::canonical(runtime()).string() + "\n" +
+        EXPECT_EQ(runtimeLine() + checkedLine() + "copying the launcher and 1 application file\n" +
+                      c.steps + "copying the runtime " + fs::canonical(runtime()).string() + "\n" +
                       notStarted(),
                   outcome.err);
         const std::vector<IcnsEntry> icns =

@@ -81,9 +81,9 @@ public class BundleMojo extends OstrelMojo {
     @Parameter(property = "ostrel.version")
     private String version;
 
-    /** The icon: a square PNG of 512x512 pixels or more, or an .icns file. */
-    @Parameter(property = "ostrel.icon")
-    private File icon;
+    /** The icon: square PNGs of 16 to 4096 pixels, of different sizes, or one .icns file. */
+    @Parameter
+    private List<File> icons;
 
     /** A splash screen image. */
     @Parameter(property = "ostrel.splash")
@@ -178,7 +178,7 @@ public class BundleMojo extends OstrelMojo {
         options.flag("--link-runtime", linkRuntime);
         options.add("--identifier", identifier);
         options.add("--version", version != null ? version : bundleVersion(project.getVersion()));
-        options.add("--icon", icon);
+        options.addEach("--icon", icons);
         options.add("--splash", splash);
         options.add("--launcher", launcher);
         options.add("--sign", sign);
