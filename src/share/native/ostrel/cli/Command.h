@@ -3,9 +3,10 @@
 
 // The command-line toolkit that every subcommand builds on: the shape of a subcommand and its
 // usage errors, the process runner for the tools it starts (Process.h), whole files
-// (FileText.h), JSON output, quoting of names and sizes in messages, near-name suggestions and the
-// check of UTF-8 text. This folder uses the standard library and the platform layer only; no other
-// folder of the tool is included from here.
+// (FileText.h), the staging directory an output is made in (Staging.h), JSON output, quoting of
+// names and sizes in messages, near-name suggestions and the check of UTF-8 text. This folder uses
+// the standard library and the platform layer only; no other folder of the tool is included from
+// here.
 
 #include <iosfwd>
 #include <stdexcept>
