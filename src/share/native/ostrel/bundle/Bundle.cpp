@@ -26,6 +26,7 @@
 #include "cli/Quoted.h"
 #include "cli/Staging.h"
 #include "formats/InfoPlist.h"
+#include "runtime/RuntimeImage.h"
 
 namespace fs = std::filesystem;
 
@@ -298,14 +299,6 @@ void requireFile(const std::string& option, const std::string& path) {
     }
 }
 
-void linkLibrary(const std::string& target, const std::string& link) {
-    std::error_code error;
-    fs::create_symlink(target, link, error);
-    if (error) {
-        throw std::runtime_error("cannot link " + link + " to " + target + ": " + error.message());
-    }
-}
-
 /// The modules that jdeps finds in the class path's files, for a JDK that cannot describe its
 /// modules.
 std::set<std::string> modulesByJdeps(const BundleBuild& build) {
@@ -410,66 +403,18 @@ std::set<std::string> runtimeModulesOf(BundleBuild& build) {
     return decided.modules;
 }
 
+/// The bundle's runtime, from the modules that the application needs.
 void assembleRuntime(BundleBuild& build) {
-    const std::string home = build.runtimeHome();
-    std::error_code error;
-    fs::create_directories(fs::path(home).parent_path(), error);
-    if (error) {
-        throw std::runtime_error("cannot create " + home + ": " + error.message());
+    RuntimeImage image;
+    image.jdk = build.jdk;
+    image.linkRuntime = build.options.linkRuntime;
+    if (!image.linkRuntime && build.jdk.hasTool("jlink")) {
+        image.modules = runtimeModulesOf(build);
+        image.modules.insert(build.options.addModules.begin(), build.options.addModules.end());
+        image.appModules = build.linkedModules;
+        image.appModuleFiles = build.linkedModuleFiles;
     }
-    if (build.options.linkRuntime) {
-        build.runtime = build.jdk;
-        if (fs::path(build.jdk.library).filename() == "libjli.dylib") {
-            // The whole home is linked: the runtime library then finds the JDK beside it
-            // whether it resolves its own path through links or not.
-            build.step("linking the runtime " + build.jdk.home);
-            fs::create_directory_symlink(build.jdk.home, home, error);
-            if (error) {
-                throw std::runtime_error("cannot link " + home + " to " + build.jdk.home + ": " +
-                                         error.message());
-            }
-            return;
-        }
-        // The Linux one finds its home from its real path: a link under the name the launcher
-        // loads is enough.
-        build.step("linking the runtime library of " + build.jdk.home);
-        fs::create_directories(home + "/lib", error);
-        linkLibrary(build.jdk.library, home + "/lib/libjli.dylib");
-        return;
-    }
-    if (!build.jdk.hasTool("jlink")) {
-        build.step("copying the runtime " + build.jdk.home);
-        fileTree::copy(build.jdk.home, home);
-    } else {
-        std::set<std::string> modules = runtimeModulesOf(build);
-        modules.insert(build.options.addModules.begin(), build.options.addModules.end());
-        std::vector<std::string> list(modules.begin(), modules.end());
-        std::string progress = "linking a runtime of " + joined(list, ",");
-        if (!build.linkedModules.empty()) {
-            progress += " and the application's modules " + joined(build.linkedModules, ",");
-            list.insert(list.end(), build.linkedModules.begin(), build.linkedModules.end());
-        }
-        build.step(progress + " with jlink");
-        Process jlink(build.jdk.tool("jlink"));
-        jlink.argv0("jlink")
-            .args(jlinkArguments(build.jdk, list, home, joined(build.linkedModuleFiles, ":")))
-            .timeout(1200);
-        for (const char* variable : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"}) {
-            jlink.unsetEnv(variable);
-        }
-        jlink.runChecked("jlink");
-    }
-    // The launcher loads lib/libjli.dylib; a Linux runtime has lib/libjli.so. A relative link
-    // keeps the bundle movable.
-    if (fs::is_regular_file(home + "/lib/libjli.so", error) &&
-        !fs::exists(fs::symlink_status(home + "/lib/libjli.dylib", error))) {
-        linkLibrary("libjli.so", home + "/lib/libjli.dylib");
-    }
-    std::optional<JavaRuntime> runtime = findRuntimeIn(home);
-    if (!runtime) {
-        throw std::runtime_error("the bundle's runtime " + home + " has no launcher library");
-    }
-    build.runtime = *runtime;
+    build.runtime = makeRuntime(image, build.runtimeHome(), *build.progress);
 }
 
 /// Refuses the first of modules that the JDK does not have, with the names it likely meant:
