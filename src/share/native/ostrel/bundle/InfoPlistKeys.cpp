@@ -115,6 +115,11 @@ PlistValue readFile(const std::string& file) {
         throw UsageError(option + " must hold a dictionary at its top level, not " +
                          describe(keys.type));
     }
+    // A binary list's strings may hold what Info.plist, which is XML, cannot.
+    const std::string problem = propertyList::unwritable(keys);
+    if (!problem.empty()) {
+        throw UsageError(option + " cannot go into Info.plist: " + problem);
+    }
     return keys;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/Utf8.h"
 
+#include <cstdio>
+
 namespace tool {
 
 bool isUtf8(const std::string& text) {
@@ -40,6 +42,22 @@ bool isUtf8(const std::string& text) {
         i += length;
     }
     return true;
+}
+
+std::string::size_type firstXmlControl(const std::string& text, bool lineEnd) {
+    for (std::string::size_type i = 0; i != text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && (c != '\r' || lineEnd)) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string codePoint(char c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned char>(c));
+    return text;
 }
 
 } // namespace tool

@@ -130,6 +130,10 @@ std::string InfoPlist::text() const {
     if (hasAddedKeys(*this)) {
         return propertyList::xml(dictionary());
     }
+    const std::string problem = propertyList::unwritable(dictionary());
+    if (!problem.empty()) {
+        throw std::runtime_error("Info.plist cannot be written: " + problem);
+    }
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"

@@ -32,7 +32,8 @@ struct InfoPlist {
 
     /// The XML property list of dictionary(). Without the keys an application adds, it is the
     /// text bundles have always had, written here with every string escaped; with them, the
-    /// property-list library writes it.
+    /// property-list library writes it. Throws std::runtime_error for a value that XML cannot
+    /// hold (propertyList::unwritable).
     std::string text() const;
 };
 

@@ -33,12 +33,21 @@ inline constexpr std::uint64_t maximumTextBytes = maximumSize;
 /// levels", ...): larger than maximumSize (maximumBinarySize for the binary form), nested deeper
 /// than maximumDepth, a binary list that expands past maximumValues or maximumTextBytes
 /// (measured before the library reads it), text that is not UTF-8 (isUtf8), a NUL byte in the
-/// text (on which the library's readers abort), a UID (the type only archives hold), or bytes
-/// the library cannot read as a property list.
+/// text (on which the library's readers abort), in the XML form a control character that XML
+/// 1.0 does not allow (firstXmlControl), raw or as a character reference, which the library
+/// accepts; a UID (the type only archives hold), or bytes the library cannot read as a
+/// property list.
 PlistValue parse(const std::string& bytes);
 
+/// Why value cannot be written as an XML property list that reads back as it is, as a clause
+/// naming the string or key ("its string under \"NSFoo\" holds U+001B, which XML 1.0 does not
+/// allow"); "" when it can. A carriage return counts: the library writes it raw, and a reader
+/// takes it for a line feed.
+std::string unwritable(const PlistValue& value);
+
 /// The XML property list of value, as the library writes it: Apple's DOCTYPE, tab indents.
-/// Its strings and keys hold no NUL byte and nest no deeper than maximumDepth.
+/// Its strings and keys hold no NUL byte and nest no deeper than maximumDepth. Throws
+/// std::runtime_error with unwritable's clause for a value it cannot write.
 std::string xml(const PlistValue& value);
 
 } // namespace propertyList

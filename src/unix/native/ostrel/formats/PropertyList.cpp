@@ -5,6 +5,7 @@
 #include <plist/plist.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cli/Quoted.h"
 #include "cli/Utf8.h"
 #include "formats/BinaryPlist.h"
 
@@ -209,6 +211,43 @@ plist_t nodeOf(const PlistValue& value) {
 #pragma GCC diagnostic pop
 #endif
 
+/// unwritable()'s clause for value, found at path (its keys and indexes, '/'-separated), or
+/// for a control character that XML cannot hold, when lineEnd is false, only those that XML
+/// 1.0 does not allow.
+std::string controlIn(const PlistValue& value, const std::string& path, bool lineEnd) {
+    const auto clause = [&](const char* what, const std::string& text, std::string::size_type at,
+                            const std::string& where) {
+        return std::string("its ") + what + " " + quoted(where) + " holds " + codePoint(text[at]) +
+               (text[at] == '\r' ? ", which the XML written would read back as a line feed"
+                                 : ", which XML 1.0 does not allow");
+    };
+    if (value.isString()) {
+        const std::string::size_type at = firstXmlControl(value.text, lineEnd);
+        return at == std::string::npos ? std::string()
+                                       : clause("string under", value.text, at, path);
+    }
+    for (std::size_t i = 0; i != value.items.size(); ++i) {
+        const std::string problem = controlIn(value.items[i],
+                                              path + (path.empty() ? "" : "/") + std::to_string(i),
+                                              lineEnd);
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    for (const PlistValue::Entry& entry : value.entries) {
+        const std::string where = path + (path.empty() ? "" : "/") + entry.first;
+        const std::string::size_type at = firstXmlControl(entry.first, lineEnd);
+        if (at != std::string::npos) {
+            return clause("key", entry.first, at, where);
+        }
+        const std::string problem = controlIn(entry.second, where, lineEnd);
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    return std::string();
+}
+
 std::string xmlOf(plist_t node) {
     char* text = nullptr;
     uint32_t length = 0;
@@ -233,6 +272,12 @@ PlistValue parse(const std::string& bytes) {
     }
     const uint32_t size = static_cast<uint32_t>(bytes.size());
     const bool binary = plist_is_binary(bytes.data(), size) != 0;
+    const std::string::size_type control = binary ? std::string::npos : firstXmlControl(bytes);
+    if (control != std::string::npos && bytes[control] != '\0') {
+        const long line = 1 + std::count(bytes.begin(), bytes.begin() + control, '\n');
+        throw std::runtime_error("it holds " + codePoint(bytes[control]) + " on line " +
+                                 std::to_string(line) + ", which XML 1.0 does not allow");
+    }
     if (binary && bytes.size() > maximumBinarySize) {
         throw std::runtime_error("it is a binary property list larger than " +
                                  std::to_string(maximumBinarySize / 1024) + " KiB");
@@ -264,10 +309,25 @@ PlistValue parse(const std::string& bytes) {
         }
         value = valueOf(root, 0);
     });
+    if (!binary) {
+        // What character references stand for.
+        const std::string problem = controlIn(value, "", false);
+        if (!problem.empty()) {
+            throw std::runtime_error(problem);
+        }
+    }
     return value;
 }
 
+std::string unwritable(const PlistValue& value) {
+    return controlIn(value, "", true);
+}
+
 std::string xml(const PlistValue& value) {
+    const std::string problem = unwritable(value);
+    if (!problem.empty()) {
+        throw std::runtime_error("the property list cannot be written as XML: " + problem);
+    }
     const Node root(nodeOf(value));
     return xmlOf(root.get());
 }

@@ -1426,6 +1426,36 @@ TEST_F(Bundle, RefusesInfoPlistKeysOfTheWrongFormBeforeWritingAnything) {
          "--category 'public.app-category.music' disagrees with LSApplicationCategoryType "
          "'public.app-category.games' of --info-plist '" +
              (tmp / "cat.plist") + "': give one of them"},
+        {"Info.plist file with a control character",
+         {"--info-plist", plist("esc.plist", "<key>NSFoo</key>\n<string>a\x1b</string>")},
+         "--info-plist '" + (tmp / "esc.plist") +
+             "' cannot be read as a property list: it holds U+001B on line 2, which XML 1.0 "
+             "does not allow"},
+        {"Info.plist file with a control character as a character reference",
+         {"--info-plist", plist("bel.plist", "<key>NSFoo</key><string>a&#7;</string>")},
+         "--info-plist '" + (tmp / "bel.plist") +
+             "' cannot be read as a property list: its string under \"NSFoo\" holds U+0007, "
+             "which XML 1.0 does not allow"},
+        {"binary Info.plist file with a control character",
+         // {"NSFoo": "a\x1b"}
+         {"--info-plist",
+          [&] {
+              writeFile(tmp / "esc-binary.plist", std::string("bplist00\xd1\x01\x02\x55NSFoo\x52"
+                                                              "a\x1b\x08\x0b\x11",
+                                                              23) +
+                                                      std::string(6, '\0') + "\x01\x01" +
+                                                      std::string(7, '\0') + "\x03" +
+                                                      std::string(15, '\0') + "\x14");
+              return tmp / "esc-binary.plist";
+          }()},
+         "--info-plist '" + (tmp / "esc-binary.plist") +
+             "' cannot go into Info.plist: its string under \"NSFoo\" holds U+001B, which XML "
+             "1.0 does not allow"},
+        {"Info.plist file with a carriage return",
+         {"--info-plist", plist("cr.plist", "<key>NSFoo</key><string>a&#13;b</string>")},
+         "--info-plist '" + (tmp / "cr.plist") +
+             "' cannot go into Info.plist: its string under \"NSFoo\" holds U+000D, which the "
+             "XML written would read back as a line feed"},
         {"scheme declared in the Info.plist file too",
          {"--info-plist",
           plist("url.plist", "<key>CFBundleURLTypes</key><array><dict>"

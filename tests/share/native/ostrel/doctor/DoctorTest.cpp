@@ -655,6 +655,13 @@ TEST_F(DoctorTest, ReadsInfoPlistAsAPropertyListAndChecksItsKeys) {
                           "is neither well-formed XML of a property list nor a binary one"},
                          appNotes(b));
          }},
+        {"an Info.plist with a control character, which XML does not allow", start,
+         [](const Bundle& b) { writeFile(b.plist(), infoPlist("Hello\x1b")); }, 1, true,
+         [appNotes](const Bundle& b) {
+             return plus({"error -: Contents/Info.plist cannot be parsed as a property list: it "
+                          "holds U+001B on line 5, which XML 1.0 does not allow"},
+                         appNotes(b));
+         }},
         {"CFBundleExecutable that is no string", start,
          plist("<key>CFBundleExecutable</key><array><string>Hello</string></array>"), 1, true,
          [appNotes](const Bundle& b) {

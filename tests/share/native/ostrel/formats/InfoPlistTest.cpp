@@ -94,6 +94,24 @@ TEST(InfoPlistTest, ReadsCFBundleExecutableOfEveryFormOfPropertyList) {
          fromHex("62706c6973743030d101025f1012434642756e646c6545786563757461626c656300e90000007a"
                  "080b200000000000000101000000000000000300000000000000000000000000000027"),
          State::Unparsable, std::nullopt, "it holds a NUL byte in a string"},
+        // XML 1.0 allows no control character but tab, line feed and carriage return, which
+        // the library reads all the same: xmllint and plistlib refuse such a file.
+        {"a control character", xml("<key>CFBundleExecutable</key>\n<string>a\x1b</string>"),
+         State::Unparsable, std::nullopt,
+         "it holds U+001B on line 4, which XML 1.0 does not allow"},
+        {"a control character in a comment",
+         xml("<!-- \x07 --><key>CFBundleExecutable</key><string>a</string>"), State::Unparsable,
+         std::nullopt, "it holds U+0007 on line 3, which XML 1.0 does not allow"},
+        {"a control character as a character reference",
+         xml("<key>CFBundleExecutable</key><string>a&#x1b;</string>"), State::Unparsable,
+         std::nullopt,
+         "its string under \"CFBundleExecutable\" holds U+001B, which XML 1.0 does not allow"},
+        {"a control character in a key", xml("<key>K&#1;</key><string>a</string>"),
+         State::Unparsable, std::nullopt,
+         "its key \"K\\x01\" holds U+0001, which XML 1.0 does not allow"},
+        {"a tab, a line feed and a carriage return",
+         xml("<key>CFBundleExecutable</key><string>a\tb\nc&#13;</string>"), State::Read,
+         "a\tb\nc\r", ""},
         {"a truncated binary list", "bplist00\xd1\x01\x02", State::Unparsable, std::nullopt,
          "it is a binary property list that cannot be read"},
         {"too large", xml(std::string(tool::propertyList::maximumSize, ' ')), State::Unparsable,
@@ -268,6 +286,47 @@ TEST(InfoPlistTest, TheWrittenTextReadsBackAsItsDictionary) {
             EXPECT_TRUE(written.dictionary() == read.keys) << written.text();
         }
     }
+}
+
+// The library writes control characters and carriage returns raw: a file that XML readers
+// refuse, or read with a line feed in place of the carriage return.
+TEST(InfoPlistTest, WritesNoValueThatXmlCannotCarry) {
+    const struct {
+        const char* what;
+        tool::PlistValue value;
+        std::string problem;
+    } cases[] = {
+        {"a carriage return",
+         [] {
+             tool::PlistValue keys;
+             keys.set("A", tool::PlistValue::ofStrings({"x", "a\rb"}));
+             return keys;
+         }(),
+         "its string under \"A/1\" holds U+000D, which the XML written would read back as a line "
+         "feed"},
+        {"an escape in a key",
+         [] {
+             tool::PlistValue keys;
+             tool::PlistValue inner;
+             inner.set("B\x1b", tool::PlistValue::ofString("b"));
+             keys.set("A", inner);
+             return keys;
+         }(),
+         "its key \"A/B\\x1b\" holds U+001B, which XML 1.0 does not allow"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.problem, tool::propertyList::unwritable(c.value)) << c.what;
+        try {
+            tool::propertyList::xml(c.value);
+            ADD_FAILURE() << c.what << ": written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ("the property list cannot be written as XML: " + c.problem, e.what())
+                << c.what;
+        }
+    }
+    tool::InfoPlist plist = plain("Hello\x07");
+    EXPECT_THROW(plist.text(), std::runtime_error);
+    EXPECT_EQ("", tool::propertyList::unwritable(plain("Tab\tand\nline").dictionary()));
 }
 
 } // namespace
