@@ -25,7 +25,8 @@
 # a text stub (.tbd: its install name, compatibility version, targets, the symbols used) under
 # cmake/macos-cross/sdk/usr/lib or sdk/System/Library/Frameworks: find_library() searches that
 # tree as it searches the SDK on a Mac. The tree holds only what a Mac's SDK holds, so no headers
-# beyond zig's: headers that a Mac takes from a package (libarchive's, from Homebrew) are copied
+# beyond zig's and our own declarations of the few framework calls the tool makes (a framework's
+# Headers/, where zig carries none): headers that a Mac takes from a package (libarchive's, from Homebrew) are copied
 # by scripts/build-macos from Debian's package into OSTREL_MACOS_PREFIX. A library that macOS
 # lacks is built from Debian's sources with this toolchain, as scripts/build-macos builds
 # GoogleTest and libplist, and installed there too. Those two trees are CMAKE_FIND_ROOT_PATH:
@@ -97,9 +98,12 @@ set(CMAKE_CXX_COMPILER ${OSTREL_ZIG})
 set(CMAKE_CXX_COMPILER_ARG1 c++)
 set(CMAKE_CXX_COMPILER_TARGET ${_ostrel_target})
 # Apple's clang keeps frame pointers (arm64's ABI requires them) and protects the stack; zig's
-# clang does neither unless asked.
-set(CMAKE_C_FLAGS_INIT "-fno-omit-frame-pointer -fstack-protector")
-set(CMAKE_CXX_FLAGS_INIT "-fno-omit-frame-pointer -fstack-protector")
+# clang does neither unless asked. The headers of the frameworks' stubs are found as a Mac's
+# compiler finds the SDK's.
+set(_ostrel_flags "-fno-omit-frame-pointer -fstack-protector -iframework \
+${CMAKE_CURRENT_LIST_DIR}/macos-cross/sdk/System/Library/Frameworks")
+set(CMAKE_C_FLAGS_INIT "${_ostrel_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${_ostrel_flags}")
 
 set(CMAKE_LINKER ${OSTREL_LLVM_BIN}/ld64.lld)
 set(CMAKE_AR ${OSTREL_LLVM_BIN}/llvm-ar)

@@ -11,6 +11,7 @@
 #include "BundleLayout.h"
 #include "SysInfo.h"
 #include "bundle/InfoPlistKeys.h"
+#include "bundle/NativeSigning.h"
 #include "bundle/Signing.h"
 #include "bundle/SigningHost.h"
 #include "bundle/Verification.h"
@@ -674,6 +675,7 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
     staging.open({".app"});
     build.staging = staging.directory();
     assembleBundle(build);
+    prepareNativeCode(build);
     for (const BundleStep& step : steps) {
         interrupts::check();
         step(build);

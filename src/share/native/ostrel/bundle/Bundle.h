@@ -83,7 +83,8 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress);
 void assembleBundle(BundleBuild& build);
 
 /// planBundle; verifyInputs (unless --no-verify); then, in a Staging (cli/Staging.h) beside the
-/// destination, .NAME.app.partial-PID, assembleBundle, the steps and signing when asked; then
+/// destination, .NAME.app.partial-PID, assembleBundle, prepareNativeCode (NativeSigning.h), the
+/// steps and signing when asked; then
 /// the bundle is moved into place, replacing an existing one (with --force) only once the new
 /// one is complete and, where the system can, in one step that never leaves the destination
 /// missing. On any error, and on a signal of Interrupts.h (then interrupts::Interrupted is

@@ -21,6 +21,7 @@
 #include "cache/CacheRecord.h"
 #include "checks/AppChecks.h"
 #include "checks/MissingClasses.h"
+#include "checks/NativeCode.h"
 #include "checks/SelfContainment.h"
 #include "cli/ByteSize.h"
 #include "cli/Command.h"
@@ -31,6 +32,7 @@
 #include "doctor/InfoPlistReport.h"
 #include "doctor/PlatformChecks.h"
 #include "formats/BinaryHeader.h"
+#include "formats/CodeSignature.h"
 #include "formats/InfoPlist.h"
 #include "runtime/JavaRuntime.h"
 
@@ -241,6 +243,27 @@ void checkApplication(const CfgFile& cfg, const CfgReport& report, Diagnosis& d)
     const JavaRuntime jdk = jdepsFor(files, d);
     for (const checks::Problem& problem : checks::checkMissingClasses(jdk, files)) {
         addProblem(problem, report, d);
+    }
+}
+
+/// The application's Mach-O files, as Apple's notary service and a Mac of each of the
+/// launcher's architectures take them; nothing for a launcher that is no Mach-O file.
+void checkNativeCode(Diagnosis& d) {
+    std::ifstream in(d.launcher, std::ios::binary);
+    const BinaryHeader launcher = readBinaryHeader(in);
+    if (launcher.format != BinaryHeader::Format::MachO &&
+        launcher.format != BinaryHeader::Format::UniversalMachO) {
+        return;
+    }
+    const checks::NativeCodeScan scan =
+        checks::findNativeCode(FileUtils::combinePath(d.bundleRoot, BundleLayout::appDir),
+                               d.bundleRoot);
+    for (const std::vector<checks::Problem>& problems :
+         {scan.problems, checks::checkNativeArchitectures(scan.code, launcher),
+          checks::checkNativeSignatures(scan.code, launcher, readCodeSignature(in, launcher))}) {
+        for (const checks::Problem& problem : problems) {
+            d.add(Severity::Warning, problem.message);
+        }
     }
 }
 
@@ -825,6 +848,7 @@ Diagnosis Doctor::examine() const {
     d.libraryPathValue = appLauncher.getLibSearchPath();
     checkRuntime(appLauncher, cfg, report, d);
     checkApplication(cfg, report, d);
+    checkNativeCode(d);
     checkStartupCache(cfg, d.bundleRoot, d);
     fillJvmArgs(appLauncher, cfg, d);
     if (withJvmCheck) {

@@ -3,31 +3,15 @@
 #include <cstdint>
 #include <istream>
 
+#include "formats/Bytes.h"
+
 namespace tool {
 
 namespace {
 
-/// At most this many bytes from offset; fewer at the end of the file.
-std::string readAt(std::istream& in, std::uint64_t offset, std::size_t length) {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string bytes(length, '\0');
-    if (!in) {
-        return std::string();
-    }
-    in.read(&bytes[0], static_cast<std::streamsize>(length));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
-std::uint64_t get(const std::string& bytes, std::size_t at, std::size_t size, bool bigEndian) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i != size; ++i) {
-        const std::uint64_t byte = static_cast<unsigned char>(bytes[at + i]);
-        value |= byte << (8 * (bigEndian ? size - 1 - i : i));
-    }
-    return value;
-}
+using bytes::get;
+using bytes::inside;
+using bytes::readAt;
 
 std::string elfMachine(std::uint64_t machine, bool is64) {
     switch (machine) {
@@ -72,11 +56,6 @@ std::uint64_t sizeOf(std::istream& in) {
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
     return end > 0 ? static_cast<std::uint64_t>(end) : 0;
-}
-
-/// Whether at and length bytes after it lie inside size bytes.
-bool inside(std::uint64_t at, std::uint64_t length, std::uint64_t size) {
-    return at <= size && length <= size - at;
 }
 
 /// A thin Mach-O header at the start of bytes, or false. complete: whether the header and its
@@ -200,6 +179,26 @@ std::string BinaryHeader::describe() const {
     }
 }
 
+bool startsAsMachO(const std::string& first) {
+    if (first.size() < 8) {
+        return false;
+    }
+    switch (get(first, 0, 4, true)) {
+    case 0xFEEDFACE:
+    case 0xFEEDFACF:
+    case 0xCEFAEDFE:
+    case 0xCFFAEDFE: return true;
+    case 0xCAFEBABE:
+    case 0xCAFEBABF: {
+        // A universal binary counts its architectures here; a class file has its version, 45
+        // or more.
+        const std::uint64_t count = get(first, 4, 4, true);
+        return count > 0 && count < 45;
+    }
+    default: return false;
+    }
+}
+
 BinaryHeader readBinaryHeader(std::istream& in) {
     BinaryHeader header;
     const std::uint64_t size = sizeOf(in);
@@ -220,6 +219,7 @@ BinaryHeader readBinaryHeader(std::istream& in) {
         slice.kind = type == 3   ? BinaryHeader::Kind::SharedLibrary
                      : type == 2 ? BinaryHeader::Kind::Executable
                                  : BinaryHeader::Kind::Other;
+        slice.size = size;
         header.slices.push_back(slice);
         header.truncated = !elfComplete(in, start, size);
         return header;
@@ -227,6 +227,7 @@ BinaryHeader readBinaryHeader(std::istream& in) {
     BinaryHeader::Slice thin;
     bool complete = true;
     if (readMachO(start, size, thin, complete)) {
+        thin.size = size;
         header.format = BinaryHeader::Format::MachO;
         header.slices.push_back(thin);
         header.truncated = !complete;
@@ -256,6 +257,8 @@ BinaryHeader readBinaryHeader(std::istream& in) {
                                      static_cast<std::uint32_t>(get(table, at + 4, 4, true)));
         const std::uint64_t offset = get(table, at + 8, wide ? 8 : 4, true);
         const std::uint64_t length = get(table, at + (wide ? 16 : 12), wide ? 8 : 4, true);
+        slice.offset = offset;
+        slice.size = length;
         BinaryHeader::Slice inner;
         bool innerComplete = true;
         if (!inside(offset, length, size)) {

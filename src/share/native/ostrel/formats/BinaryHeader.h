@@ -10,6 +10,7 @@
 // MultiRelease) and what the tool reads of class files (ClassFile). The libraries stay in the
 // platform layer. They know nothing of the command line and may use cli/ only.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct BinaryHeader {
     struct Slice {
         std::string architecture; ///< "x86-64", "arm64", "arm64e", "i386", ...
         Kind kind = Kind::Other;
+        /// Where its code lies in the file: all of a thin file, a universal file's slice.
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
     };
 
     Format format = Format::Unknown;
@@ -46,6 +50,11 @@ struct BinaryHeader {
     /// ", cut short (its headers reach past its end)".
     std::string describe() const;
 };
+
+/// Whether a file whose first bytes (eight, or fewer when it is shorter) are these starts as a
+/// Mach-O file or a universal binary does. A Java class file, of the same first bytes as a
+/// universal binary, does not.
+bool startsAsMachO(const std::string& first);
 
 /// Reads the header of the file that in is open on (binary mode). A file too short or not
 /// recognised gives Format::Unknown; never throws for the file's content.

@@ -30,6 +30,12 @@ using Strings = std::vector<std::string>;
 
 const std::string machO64("\xcf\xfa\xed\xfe\x07\x00\x00\x01", 8);
 
+/// The header of a 64-bit Mach-O file for x86-64 of fileType: 2 an executable, 6 a library.
+std::string machOHeader(char fileType) {
+    std::string header = machO64 + std::string("\x03\0\0\0", 4) + fileType;
+    return header + std::string(32 - header.size(), '\0');
+}
+
 TEST(SigningTest, TellsMachOFilesFromOthers) {
     TempDir tmp;
     const struct {
@@ -57,18 +63,38 @@ TEST(SigningTest, TellsMachOFilesFromOthers) {
     EXPECT_FALSE(tool::isMachO(tmp / "missing"));
 }
 
-TEST(SigningTest, SignsFromTheInsideOutNeverDeep) {
-    const std::vector<Strings> expected = {
-        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "B.app/r/a.dylib"},
-        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "B.app/r/java"},
-        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "--entitlements",
-         "e.plist", "B.app/Contents/MacOS/B"},
-        {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID", "--entitlements",
-         "e.plist", "B.app"},
-        {"--verify", "--strict", "B.app"},
+TEST(SigningTest, SignsFromTheInsideOutNeverDeepTheRuntimesProgramsWithTheJvmsEntitlements) {
+    const Strings flags = {"--force", "--timestamp", "--options", "runtime", "--sign", "Dev ID"};
+    const auto with = [&flags](const Strings& rest) {
+        Strings command = flags;
+        command.insert(command.end(), rest.begin(), rest.end());
+        return command;
     };
-    EXPECT_EQ(expected, tool::signingCommands("B.app", "B", "Dev ID", "e.plist",
-                                              {"B.app/r/a.dylib", "B.app/r/java"}));
+    const std::vector<Strings> expected = {
+        with({"B.app/r/a.dylib"}),
+        with({"--entitlements", "jvm.plist", "B.app/r/java"}),
+        with({"--entitlements", "e.plist", "B.app/Contents/MacOS/B"}),
+        with({"--entitlements", "e.plist", "B.app"}),
+        {"--verify", "--deep", "--strict", "B.app"},
+    };
+    EXPECT_EQ(expected,
+              tool::signingCommands("B.app", "B", "Dev ID", "e.plist", "jvm.plist",
+                                    {{"B.app/r/a.dylib", false}, {"B.app/r/java", true}}));
+}
+
+/// The keys of an entitlements file, each of which must be set to true.
+Strings entitlementKeys(const std::string& path) {
+    const std::string text = readFile(path);
+    Strings keys;
+    for (std::string::size_type at = text.find("<key>"); at != std::string::npos;
+         at = text.find("<key>", at + 1)) {
+        const std::string::size_type end = text.find("</key>", at);
+        keys.push_back(text.substr(at + 5, end - at - 5));
+        const std::string setToTrue = "</key>\n\t<true/>\n";
+        EXPECT_EQ(0, text.compare(end, setToTrue.size(), setToTrue))
+            << keys.back() << " in " << text;
+    }
+    return keys;
 }
 
 class SignBundle : public ::testing::Test {
@@ -81,9 +107,9 @@ protected:
                       "case \"$*\" in *Unknown*) echo 'no identity found' >&2; exit 1;; esac\n");
         ::chmod((tmp / "bin/codesign").c_str(), 0755);
         const std::string home = bundle() + "/Contents/runtime/Contents/Home";
-        writeFile(home + "/lib/server/libjvm.dylib", machO64);
-        writeFile(home + "/lib/libjli.dylib", machO64);
-        writeFile(home + "/bin/java", machO64);
+        writeFile(home + "/lib/server/libjvm.dylib", machOHeader(6));
+        writeFile(home + "/lib/libjli.dylib", machOHeader(6));
+        writeFile(home + "/bin/java", machOHeader(2));
         writeFile(home + "/lib/modules", "modules");
         writeFile(home + "/lib/Some.class", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x3d", 8));
         fs::create_symlink("libjli.dylib", home + "/lib/libjli-link.dylib");
@@ -103,42 +129,43 @@ TEST_F(SignBundle, SignsEveryMachOFileOfRuntimeAndApplicationThenLauncherAndBund
     std::ostringstream progress;
     tool::signBundle(bundle(), "B", "Developer ID Application: Someone", "", tmp.path(), progress);
 
-    EXPECT_EQ("signing 4 files of the runtime and the application, the launcher and the bundle "
-              "as Developer ID Application: Someone\n",
+    EXPECT_EQ("signing 4 files of the runtime and the application (1 program with the JVM's "
+              "entitlements), the launcher and the bundle as Developer ID Application: Someone\n",
               progress.str());
     const std::string home = bundle() + "/Contents/runtime/Contents/Home";
     const Strings flags = {"--force", "--timestamp", "--options",
                            "runtime", "--sign",      "Developer ID Application: Someone"};
     Strings expected;
-    for (const std::string& file :
-         {home + "/bin/java", home + "/lib/libjli.dylib", home + "/lib/server/libjvm.dylib",
-          bundle() + "/Contents/app/native/libapp.dylib"}) {
+    const auto call = [&](const Strings& rest) {
         expected.insert(expected.end(), flags.begin(), flags.end());
-        expected.insert(expected.end(), {file, "--"});
-    }
-    for (const std::string& target : {bundle() + "/Contents/MacOS/B", bundle()}) {
-        expected.insert(expected.end(), flags.begin(), flags.end());
-        expected.insert(expected.end(),
-                        {"--entitlements", tmp / "entitlements.plist", target, "--"});
-    }
-    expected.insert(expected.end(), {"--verify", "--strict", bundle(), "--"});
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        expected.push_back("--");
+    };
+    // The libraries that the runtime's programs load before the programs themselves.
+    call({home + "/lib/libjli.dylib"});
+    call({home + "/lib/server/libjvm.dylib"});
+    call({"--entitlements", tmp / "jvm-entitlements.plist", home + "/bin/java"});
+    call({bundle() + "/Contents/app/native/libapp.dylib"});
+    call({"--entitlements", tmp / "entitlements.plist", bundle() + "/Contents/MacOS/B"});
+    call({"--entitlements", tmp / "entitlements.plist", bundle()});
+    expected.insert(expected.end(), {"--verify", "--deep", "--strict", bundle(), "--"});
     EXPECT_EQ(expected, lines(readFile(tmp / "calls")));
-    // What the JVM needs under the hardened runtime, and no more: these two keys, set to true.
-    const std::string entitlements = readFile(tmp / "entitlements.plist");
-    std::string::size_type keys = 0;
-    for (std::string::size_type at = entitlements.find("<key>"); at != std::string::npos;
-         at = entitlements.find("<key>", at + 1)) {
-        ++keys;
-    }
-    EXPECT_EQ(2u, keys) << entitlements;
-    for (const char* key : {"<key>com.apple.security.cs.allow-jit</key>",
-                            "<key>com.apple.security.cs.allow-unsigned-executable-memory</key>"}) {
-        EXPECT_NE(std::string::npos, entitlements.find(key)) << key << " in " << entitlements;
-    }
+    // What the JVM needs under the hardened runtime, and no more: the launcher's two keys, and
+    // for the runtime's programs the loading of libraries that another team signed too.
+    const Strings jit = {"com.apple.security.cs.allow-jit",
+                         "com.apple.security.cs.allow-unsigned-executable-memory"};
+    EXPECT_EQ(jit, entitlementKeys(tmp / "entitlements.plist"));
+    Strings jvm = jit;
+    jvm.push_back("com.apple.security.cs.disable-library-validation");
+    EXPECT_EQ(jvm, entitlementKeys(tmp / "jvm-entitlements.plist"));
     if (plistlib::unavailable().empty()) {
         EXPECT_EQ("{\"com.apple.security.cs.allow-jit\": true, "
                   "\"com.apple.security.cs.allow-unsigned-executable-memory\": true}\n",
                   plistlib::asJson(tmp / "entitlements.plist"));
+        EXPECT_EQ("{\"com.apple.security.cs.allow-jit\": true, "
+                  "\"com.apple.security.cs.allow-unsigned-executable-memory\": true, "
+                  "\"com.apple.security.cs.disable-library-validation\": true}\n",
+                  plistlib::asJson(tmp / "jvm-entitlements.plist"));
     }
 }
 
@@ -152,7 +179,7 @@ TEST_F(SignBundle, StopsAtTheFirstFailureWithCodesignsReason) {
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ("codesign --force --timestamp --options runtime --sign Unknown " + bundle() +
-                      "/Contents/runtime/Contents/Home/bin/java failed (exit status 1):\n"
+                      "/Contents/runtime/Contents/Home/lib/libjli.dylib failed (exit status 1):\n"
                       "no identity found",
                   std::string(e.what()));
     }

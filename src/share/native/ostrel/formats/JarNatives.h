@@ -1,0 +1,63 @@
+#ifndef OSTREL_JARNATIVES_H
+#define OSTREL_JARNATIVES_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/BinaryHeader.h"
+#include "formats/CodeSignature.h"
+
+namespace tool {
+
+/// The Mach-O files inside jars, which Apple's notary service opens jars to examine: found,
+/// extracted to be signed, and written back, through the system's archive library.
+namespace jarNatives {
+
+/// The largest entry that is examined whole: a larger one has only the header of its first
+/// bytes read, and no signature.
+inline constexpr std::uint64_t examinedLimit = std::uint64_t(256) << 20;
+/// The largest entry that is extracted, and the most bytes that a jar's entries may inflate to
+/// when it is written anew.
+inline constexpr std::uint64_t extractedLimit = std::uint64_t(1) << 30;
+inline constexpr std::uint64_t rewrittenLimit = std::uint64_t(4) << 30;
+
+/// A Mach-O file among a jar's entries, whatever its name or depth.
+struct Native {
+    std::string entry;  ///< its name in the jar, '/'-separated
+    std::uint64_t size; ///< inflated
+    BinaryHeader header;
+    CodeSignature signature; ///< no slices when not examined
+    bool examined = true;    ///< false when larger than examinedLimit
+};
+
+/// The Mach-O files among the entries of the jar at path, in the jar's order. Throws
+/// std::runtime_error "cannot read PATH as a jar: REASON" when the archive library cannot read
+/// it, or an entry that starts as a Mach-O file.
+std::vector<Native> read(const std::string& path);
+
+/// Writes each named entry of the jar at path (regular files, each at most extractedLimit bytes)
+/// to the file that files maps it to, which must not exist. Throws std::runtime_error naming the
+/// jar and the entry: one that is missing, larger, encrypted or damaged; a file that cannot be
+/// written. What it wrote then remains for the caller to remove.
+void extract(const std::string& path, const std::map<std::string, std::string>& files);
+
+/// Whether the jar is signed: it holds a signature file, META-INF/NAME.SF, whose digests the JVM
+/// checks as it reads the entries they name.
+bool isSigned(const std::string& path);
+
+/// Writes the jar at path anew at output, which must not exist: every entry in its order, with
+/// its name, time, mode and compression method (stored or deflated), its data inflated and
+/// compressed again; the entries that replacements names with the bytes of the file it maps
+/// them to. Throws std::runtime_error naming the jar: an entry missing from it, one it cannot
+/// read or inflate, entries that inflate to more than rewrittenLimit bytes, an output it cannot
+/// write. On failure and on an interrupt (interrupts::Interrupted) output is removed.
+void rewrite(const std::string& path, const std::map<std::string, std::string>& replacements,
+             const std::string& output);
+
+} // namespace jarNatives
+
+} // namespace tool
+
+#endif
