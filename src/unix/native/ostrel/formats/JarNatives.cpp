@@ -7,6 +7,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <cctype>
@@ -106,6 +107,35 @@ std::uint64_t copyData(archive* reader, const std::string& path, std::uint64_t l
         sink(buffer, static_cast<std::size_t>(n));
     }
 }
+
+/// While alive, this thread's character type is UTF-8 where the system has such a locale: the
+/// library converts a name to and from the thread's locale, and with the zip's flag for UTF-8
+/// names kept, a jar's names then keep their bytes, which the JVM reads as UTF-8. Without one, it
+/// writes their bytes without the flag.
+class Utf8Names {
+public:
+    Utf8Names() {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "UTF-8"}) {
+            utf8 = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+            if (utf8) {
+                previous = uselocale(utf8);
+                return;
+            }
+        }
+    }
+    ~Utf8Names() {
+        if (utf8) {
+            uselocale(previous);
+            freelocale(utf8);
+        }
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t utf8 = static_cast<locale_t>(0);
+    locale_t previous = static_cast<locale_t>(0);
+};
 
 bool isRegularFile(archive_entry* entry, const std::string& name) {
     return archive_entry_filetype(entry) == AE_IFREG && !name.empty() && name.back() != '/';
@@ -224,6 +254,7 @@ void rewrite(const std::string& path, const std::map<std::string, std::string>& 
             }
         }
     } removal{output};
+    const Utf8Names names;
     const Reader reader = open(path);
     const Writer writer(archive_write_new(), archive_write_free);
     const auto writeFailure = [&](const char* fallback) {
@@ -269,6 +300,7 @@ void rewrite(const std::string& path, const std::map<std::string, std::string>& 
             archive_entry_set_size(entry, static_cast<la_int64_t>(size));
             ++replaced;
         }
+        // A warning: a name that this locale cannot convert, written as it is.
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
             throw writeFailure("it cannot write an entry's header");
         }
