@@ -19,6 +19,7 @@
 #include "ChildProcess.h"
 #include "ClassBytes.h"
 #include "JarWriter.h"
+#include "MachOBytes.h"
 #include "Plistlib.h"
 #include "TestSupport.h"
 #include "Tool.h"
@@ -1653,4 +1654,23 @@ TEST_F(Bundle, MakesEachIconEntryFromTheNearestLargerPng) {
             EXPECT_EQ(c.colours[i], colour);
         }
     }
+}
+
+// A Mac's launcher: what its architectures cannot load is a warning; a Linux launcher has none.
+TEST_F(Bundle, WarnsOfNativeCodeInJarsThatTheLaunchersArchitecturesCannotLoad) {
+    testing_support::writeJar(tmp / "classes/native.jar",
+                              {{"com/x/libx.jnilib", testing_support::machOFile("x86-64")}});
+    const std::string warning =
+        "warning: Hello.app/Contents/app/classes/native.jar/com/x/libx.jnilib is a Mach-O "
+        "dynamic library for x86-64, and no libx.jnilib of the application has code for arm64, "
+        "which the launcher runs as: on a Mac with Apple silicon, loading it fails with "
+        "UnsatisfiedLinkError\n";
+    const Outcome linux = run(complete());
+    EXPECT_EQ(0, linux.status) << linux.err;
+    EXPECT_EQ(std::string::npos, linux.err.find("warning: ")) << linux.err;
+    fs::remove_all(bundle());
+    writeFile(launcher(), testing_support::machOFile("arm64", 2));
+    const Outcome mac = run(with(complete(), {"--no-verify"}));
+    EXPECT_EQ(0, mac.status) << mac.err;
+    EXPECT_NE(std::string::npos, mac.err.find(warning)) << mac.err;
 }
