@@ -10,6 +10,7 @@
 
 #include "BundleLayout.h"
 #include "SysInfo.h"
+#include "bundle/BroughtFiles.h"
 #include "bundle/InfoPlistKeys.h"
 #include "bundle/NativeSigning.h"
 #include "bundle/Signing.h"
@@ -636,8 +637,17 @@ void assembleBundle(BundleBuild& build) {
     }
     const std::string& name = build.options.name;
 
-    build.step("copying the launcher and " + std::to_string(build.appFiles.size()) +
-               (build.appFiles.size() == 1 ? " application file" : " application files"));
+    std::size_t files = 0;
+    for (const AppFile& file : build.appFiles) {
+        if (file.option != broughtFiles::option && !file.linked) {
+            files += fileTree::countFiles(file.source);
+            for (const std::string& left : file.leftOut) {
+                files -= std::min(files, fileTree::countFiles(file.source + "/" + left));
+            }
+        }
+    }
+    build.step("copying the launcher and " + std::to_string(files) +
+               (files == 1 ? " application file" : " application files"));
     const std::string launcher = root + BundleLayout::macosDir + "/" + name;
     fileTree::copy(build.launcher, launcher);
     fs::permissions(launcher, fs::perms(0755), error);
@@ -645,8 +655,11 @@ void assembleBundle(BundleBuild& build) {
         throw std::runtime_error("cannot make " + launcher + " executable: " + error.message());
     }
     for (const AppFile& file : build.appFiles) {
-        copyAppFile(file, root + BundleLayout::appDir + "/" + file.name);
+        if (file.option != broughtFiles::option) {
+            copyAppFile(file, root + BundleLayout::appDir + "/" + file.name);
+        }
     }
+    broughtFiles::copy(build);
 
     if (!build.icon.empty()) {
         build.icon.write(root + BundleLayout::resourcesDir + "/" + name + ".icns",
@@ -666,6 +679,7 @@ std::string buildBundle(const BundleOptions& options, std::ostream& progress,
     const interrupts::Scope catching;
     BundleBuild build = planBundle(options, progress);
     build.step("runtime: " + build.jdk.description());
+    broughtFiles::plan(build);
     if (options.verify) {
         verifyInputs(build);
     }

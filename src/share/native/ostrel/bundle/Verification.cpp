@@ -42,10 +42,11 @@ std::string sourceOf(const BundleBuild& build, const std::string& value) {
         return value;
     }
     const std::string rest = value.substr(appDir.size());
-    const std::string name = rest.substr(0, rest.find('/'));
     for (const AppFile& file : build.appFiles) {
-        if (file.name == name) {
-            return file.source + rest.substr(name.size());
+        // A name may have a '/' in it: a brought file's "lib/NAME".
+        if (rest.compare(0, file.name.size(), file.name) == 0 &&
+            (rest.size() == file.name.size() || rest[file.name.size()] == '/')) {
+            return file.source + rest.substr(file.name.size());
         }
     }
     return value;

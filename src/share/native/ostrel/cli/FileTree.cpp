@@ -151,6 +151,38 @@ std::string remove(const std::string& path) {
     return error ? quoted(path) + ": " + error.message() : std::string();
 }
 
+namespace {
+
+std::size_t countBelow(const fs::path& dir, std::vector<fs::path>& ancestors) {
+    std::error_code error;
+    const fs::path real = fs::canonical(dir, error);
+    if (error || std::find(ancestors.begin(), ancestors.end(), real) != ancestors.end()) {
+        return 0;
+    }
+    ancestors.push_back(real);
+    std::size_t count = 0;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        const fs::file_status status = fs::status(it->path(), ignored);
+        count += fs::is_directory(status)      ? countBelow(it->path(), ancestors)
+                 : fs::is_regular_file(status) ? 1
+                                               : 0;
+    }
+    ancestors.pop_back();
+    return count;
+}
+
+} // namespace
+
+std::size_t countFiles(const std::string& source) {
+    std::error_code error;
+    const fs::file_status status = fs::status(source, error);
+    std::vector<fs::path> ancestors;
+    return fs::is_directory(status)      ? countBelow(source, ancestors)
+           : fs::is_regular_file(status) ? 1
+                                         : 0;
+}
+
 } // namespace fileTree
 
 } // namespace tool

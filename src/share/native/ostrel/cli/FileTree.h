@@ -1,6 +1,7 @@
 #ifndef OSTREL_FILETREE_H
 #define OSTREL_FILETREE_H
 
+#include <cstddef>
 #include <string>
 
 namespace tool {
@@ -20,6 +21,11 @@ namespace fileTree {
 /// one that cannot be read, a full disk); interrupts::Interrupted when a signal is caught
 /// meanwhile. What was copied until then is left for the caller to remove.
 void copy(const std::string& source, const std::string& target);
+
+/// The regular files that copy(source, ...) copies: 1 for a file, those below a directory
+/// (links followed, a directory linked into one that holds it counted once), 0 for anything
+/// else. What cannot be read is not counted: copy() names it.
+std::size_t countFiles(const std::string& source);
 
 /// Removes path with everything below it, links not followed, giving each directory its owner's
 /// permissions first so that it can be emptied (a copy of a read-only tree, or one made

@@ -82,7 +82,7 @@ TEST_F(Bundle, WritesTheLayoutInfoPlistAndAConfigurationTheLauncherReadsBack) {
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(bundle() + "\n", outcome.out);
     EXPECT_EQ(runtimeLine() +
-                  "copying the launcher and 6 application files\n"
+                  "copying the launcher and 8 application files\n"
                   "copying the runtime " +
                   fs::canonical(runtime()).string() + "\n",
               outcome.err);
