@@ -23,6 +23,7 @@ const char* const option = "Class-Path";
 namespace {
 
 namespace walk = checks::manifestClassPath;
+using checks::ClassContainer;
 using Kind = walk::Resolved::Kind;
 
 const std::string libDir = "lib";
@@ -93,9 +94,15 @@ public:
         if (!build.config.mainJar.empty() && !walked.containers.empty()) {
             startByMainClass(walked.containers.front().manifest);
         }
-        for (AppFile& file : brought) {
-            build.config.classPath.push_back("$APPDIR/" + file.name);
-            build.appFiles.push_back(std::move(file));
+        // On the class path in the order the runtime searches them from the manifests.
+        for (const ClassContainer& container : walked.containers) {
+            for (AppFile& file : brought) {
+                if (!file.source.empty() && file.source == container.path) {
+                    build.config.classPath.push_back("$APPDIR/" + file.name);
+                    build.appFiles.push_back(std::move(file));
+                    file.source.clear();
+                }
+            }
         }
     }
 
