@@ -72,6 +72,17 @@ bool exists(const std::string& path) {
     return fs::exists(path, error);
 }
 
+/// The directory of a class path wildcard, "dir/*" or "*"; any other element itself.
+std::string wildcardDirectory(const std::string& element) {
+    if (element == "*") {
+        return ".";
+    }
+    if (element.size() > 2 && element.compare(element.size() - 2, 2, "/*") == 0) {
+        return element.substr(0, element.size() - 2) + "/";
+    }
+    return element;
+}
+
 /// Whether text could be a class name at all: a name with a space or a control byte is
 /// reported where the configuration is read, and never loads.
 bool isPlainName(const std::string& text) {
@@ -388,8 +399,8 @@ ApplicationFiles ApplicationFiles::read(const Application& app) {
             for (const std::string& path : paths) {
                 start(path, entry.path);
             }
-            // A wildcard over an empty directory stands for nothing, as a missing entry does.
-            if (!exists(entry.path) && (paths.empty() || !exists(paths.front()))) {
+            // A wildcard names its directory, which is there though it may hold no jar.
+            if (!exists(wildcardDirectory(entry.path))) {
                 ++files.missingClassPathEntries;
             }
         }

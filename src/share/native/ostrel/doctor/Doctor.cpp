@@ -377,7 +377,7 @@ std::vector<std::pair<std::string, std::optional<std::int64_t>>> pathEntries(
 
 void checkPath(const std::string& path, const std::string& what, Severity ifMissing,
                const std::string& consequence, const std::optional<std::int64_t>& line,
-               Diagnosis& d) {
+               Diagnosis& d, bool wildcards = false) {
     if (!isAbsolute(path)) {
         d.add(Severity::Warning,
               what + " " + quoted(path) +
@@ -386,7 +386,10 @@ void checkPath(const std::string& path, const std::string& what, Severity ifMiss
               line);
         return;
     }
-    if (!FileUtils::isFileExists(path)) {
+    // A class path's "dir/*" names the jars of dir: it is there when dir is.
+    const bool wildcard = wildcards && path.size() > 2 &&
+                          path.compare(path.size() - 2, 2, "/*") == 0;
+    if (!FileUtils::isFileExists(wildcard ? path.substr(0, path.size() - 1) : path)) {
         d.add(ifMissing, what + " " + quoted(path) + " does not exist" + consequence, line);
     }
 }
@@ -459,7 +462,7 @@ void checkStart(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
     }
 
     for (const auto& entry : pathEntries(app, PropertyName::classpath, report)) {
-        checkPath(entry.first, "class path entry", Severity::Warning, "", entry.second, d);
+        checkPath(entry.first, "class path entry", Severity::Warning, "", entry.second, d, true);
     }
     for (const auto& entry : pathEntries(app, PropertyName::modulepath, report)) {
         checkPath(entry.first, "module path entry", Severity::Warning, "", entry.second, d);

@@ -348,6 +348,32 @@ TEST_F(Bundle, TheInputsAreCheckedBeforeJdepsAndJlinkRun) {
     EXPECT_TRUE(fs::exists(runtime() + "/jdeps.calls"));
 }
 
+// jlink links an explicit module only with all it requires: every module of a chain of requires
+// that ends in an automatic one stays on the module path, however long the chain.
+TEST_F(Bundle, AChainOfRequiresThatEndsInAnAutomaticModuleStaysOnTheModulePath) {
+    using testing_support::classBytes;
+    using testing_support::moduleInfoBytes;
+    using testing_support::writeJar;
+    writeScript(runtime() + "/bin/jlink", "exit 1\n");
+    writeJar(tmp / "mods/app.jar", {{"module-info.class", moduleInfoBytes("app", {{"lib", 0}}, "")},
+                                    {"app/Main.class", classBytes(61)}});
+    writeJar(tmp / "mods/lib.jar",
+             {{"module-info.class", moduleInfoBytes("lib", {{"util", 0}}, "")},
+              {"lib/Lib.class", classBytes(61)}});
+    writeJar(tmp / "mods/solo.jar",
+             {{"module-info.class", moduleInfoBytes("solo", {{"java.sql", 0}}, "")},
+              {"solo/Solo.class", classBytes(61)}});
+    writeJar(tmp / "util-1.0.jar", {{"util/Util.class", classBytes(61)}});
+    std::ostringstream progress;
+    const tool::BundleBuild build = tool::planBundle(
+        tool::BundleOptions::parse(with(without(without(complete(), "--input"), "--main-class"),
+                                        {"--module-path", tmp / "mods", "--module-path",
+                                         tmp / "util-1.0.jar", "--main-module", "app/app.Main"})),
+        progress);
+    EXPECT_EQ(Strings{"solo"}, build.linkedModules);
+    EXPECT_EQ("$APPDIR/mods:$APPDIR/util-1.0.jar", build.config.modulePath);
+}
+
 TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
     struct Case {
         const char* what;

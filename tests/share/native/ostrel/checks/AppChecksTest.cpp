@@ -110,7 +110,20 @@ TEST_F(AppChecks, TheMainClassIsLookedForOnTheClassPathWithNearNamesWhenItIsNotT
          "Hello",
          {"error app.classpath: none of the class path's 2 entries exists: the JVM finds none of "
           "the application's classes"}},
+        {"a wildcard of a missing directory",
+         {"gone/*"},
+         "Hello",
+         {"error app.classpath: the class path's one entry does not exist: the JVM finds none "
+          "of the application's classes"}},
+        {"a wildcard of a directory without jars",
+         {"empty/*"},
+         "Hello",
+         {"error app.mainclass: main class \"Hello\" is not on the class path"}},
+        {"a wildcard of a directory with a jar", {"empty/*", "lib/*"}, "com.example.app.Main", {}},
     };
+    makeDirs(tmp / "empty");
+    std::filesystem::create_directories(tmp / "lib");
+    std::filesystem::copy_file(tmp / "app.jar", tmp / "lib/app.jar");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Application a = app(c.classPath);

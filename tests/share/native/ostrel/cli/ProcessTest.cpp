@@ -67,6 +67,26 @@ TEST(ProcessTest, KillsTheWholeGroupAtItsTimeOut) {
     const long grandchild = pidIn(tmp / "pid");
     EXPECT_TRUE(ends(grandchild)) << "process " << grandchild << " outlived the time-out";
 
+    // Killed at once with the program, what it started cannot run on for a moment either:
+    // this one writes its file as soon as it sees that its parent is gone (from /proc).
+    if (std::filesystem::exists("/proc/self/stat")) {
+        writeFile(tmp / "orphan.sh",
+                  "m=$1; p=$PPID; echo $$ >\"$m.pid\"\n"
+                  "while read -r s </proc/$$/stat && set -- $s && [ \"$4\" = \"$p\" ]\n"
+                  "do :; done\n"
+                  "echo ran on >\"$m\"\n");
+        const tool::ProcessResult orphaned =
+            tool::Process("sh")
+                .args({"-c", "sh \"$0/orphan.sh\" \"$0/ran-on\" & sleep 30", tmp.path()})
+                .timeout(1)
+                .run();
+        EXPECT_TRUE(orphaned.timedOut);
+        const long orphan = pidIn(tmp / "ran-on.pid");
+        EXPECT_TRUE(ends(orphan)) << "process " << orphan << " outlived the time-out";
+        EXPECT_FALSE(std::filesystem::exists(tmp / "ran-on"))
+            << "what the program started ran on after the program was killed";
+    }
+
     // A program that closes its output and runs on is timed out all the same.
     const tool::ProcessResult silent =
         tool::Process("sh").args({"-c", "exec >/dev/null 2>&1; sleep 30"}).timeout(1).run();

@@ -329,6 +329,19 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                               "out"},
                          runtimeNotes(b));
          }},
+        {"wildcards of a directory that is there and of one that is not",
+         "[Application]\napp.classpath=$APPDIR/lib/*:$APPDIR/gone/*\napp.mainclass=Hello\n",
+         [](const Bundle& b) {
+             testing_support::writeJar(b.app() + "/lib/hello.jar",
+                                       {{"Hello.class", testing_support::classBytes(61)}});
+         },
+         0, true,
+         [](const Bundle& b) {
+             return plus({"note 2: app.classpath expands to \"" + b.app() + "/lib/*:" + b.app() +
+                              "/gone/*\"",
+                          "warning 2: class path entry \"" + b.app() + "/gone/*\" does not exist"},
+                         runtimeNotes(b));
+         }},
         {"Info.plist names another executable", "[Application]\napp.mainclass=Hello\n",
          [](const Bundle& b) { writeFile(b.plist(), infoPlist("Helo")); }, 1, true,
          [](const Bundle& b) {
