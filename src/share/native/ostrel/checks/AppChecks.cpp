@@ -14,6 +14,7 @@
 #include "cli/FileText.h"
 #include "cli/NameSuggestion.h"
 #include "cli/Quoted.h"
+#include "formats/Jimage.h"
 #include "runtime/JavaRuntime.h"
 
 namespace fs = std::filesystem;
@@ -478,11 +479,86 @@ std::vector<Problem> checkClasses(const ApplicationFiles& files) {
     return problems;
 }
 
-std::vector<Problem> checkRuntime(const Application& app) {
-    const std::string& runtimeHome = app.runtimeHome;
-    if (runtimeHome.empty()) {
+namespace {
+
+/// The image of the runtime's classes, lib/modules: there, whole, with java.base, and as its
+/// release file describes it.
+std::vector<Problem> checkImage(const Application& app) {
+    const std::string shownHome = app.shown(app.runtimeHome);
+    const std::string path = app.runtimeHome + "/lib/modules";
+    const std::string remedy = ": link the runtime again (jlink) or copy it whole";
+    const auto error = [](std::string message) {
+        return Problem{Level::Error, std::move(message), std::nullopt, std::nullopt};
+    };
+    std::error_code ignored;
+    const fs::file_status status = fs::status(path, ignored);
+    if (!fs::exists(status)) {
+        return {error("the runtime " + shownHome +
+                      " has no lib/modules, the image of its classes: the JVM stops with "
+                      "\"Failed setting boot class path\"" +
+                      remedy)};
+    }
+    if (!fs::is_regular_file(status)) {
+        return {error("the runtime " + shownHome +
+                      " has a lib/modules that is no regular file: the JVM cannot read its "
+                      "classes from it" +
+                      remedy)};
+    }
+    const Jimage image = Jimage::read(path);
+    if (!image.fault.empty()) {
+        return {error("the runtime " + shownHome +
+                      " has a lib/modules that the JVM cannot read: " + image.fault +
+                      "; the JVM stops with \"Error occurred during initialization of VM\"" +
+                      remedy)};
+    }
+    if (!image.known) {
         return {};
     }
+    if (std::find(image.modules.begin(), image.modules.end(), "java.base") == image.modules.end()) {
+        return {error("the runtime " + shownHome +
+                      "'s lib/modules holds no java.base: the JVM stops with "
+                      "\"java/lang/NoClassDefFoundError: java/lang/Object\"" +
+                      remedy)};
+    }
+    if (app.runtimeModules.empty()) {
+        return {}; // no release file, or one without MODULES: nothing to agree with
+    }
+    std::vector<std::string> listed = app.runtimeModules;
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> lacking;
+    std::vector<std::string> unlisted;
+    std::set_difference(listed.begin(), listed.end(), image.modules.begin(), image.modules.end(),
+                        std::back_inserter(lacking));
+    std::set_difference(image.modules.begin(), image.modules.end(), listed.begin(), listed.end(),
+                        std::back_inserter(unlisted));
+    if (lacking.empty() && unlisted.empty()) {
+        return {};
+    }
+    const auto names = [](const std::vector<std::string>& modules) {
+        std::string text;
+        for (std::size_t i = 0; i != modules.size() && i != 5; ++i) {
+            text += (i == 0 ? "" : ", ") + modules[i];
+        }
+        return modules.size() > 5 ? text + " and " + std::to_string(modules.size() - 5) + " more"
+                                  : text;
+    };
+    std::string differences;
+    if (!lacking.empty()) {
+        differences = "its MODULES names " + names(lacking) + ", which lib/modules lacks";
+    }
+    if (!unlisted.empty()) {
+        differences += (differences.empty() ? "lib/modules holds " : "; lib/modules holds ") +
+                       names(unlisted) + ", which MODULES does not name";
+    }
+    return {{Level::Warning,
+             "the runtime " + shownHome + "'s release file does not describe its lib/modules (" +
+                 differences + "): it belongs to another image" + remedy,
+             std::nullopt, std::nullopt}};
+}
+
+/// The runtime's JVM library, which its launcher library loads first.
+std::vector<Problem> checkJvmLibrary(const Application& app) {
+    const std::string& runtimeHome = app.runtimeHome;
     const std::string shownHome = app.shown(runtimeHome);
     const std::string cfgPath = runtimeHome + "/lib/jvm.cfg";
     std::error_code error;
@@ -530,6 +606,18 @@ std::vector<Problem> checkRuntime(const Application& app) {
                  "/libjvm.so or libjvm.dylib): its launcher library stops with \"missing `" + vm +
                  "' JVM\"",
              std::nullopt, std::nullopt}};
+}
+
+} // namespace
+
+std::vector<Problem> checkRuntime(const Application& app) {
+    if (app.runtimeHome.empty()) {
+        return {};
+    }
+    std::vector<Problem> problems = checkJvmLibrary(app);
+    const std::vector<Problem> image = checkImage(app);
+    problems.insert(problems.end(), image.begin(), image.end());
+    return problems;
 }
 
 std::vector<Problem> checkValues(const CfgFile& loaded) {

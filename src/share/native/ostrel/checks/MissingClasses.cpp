@@ -60,10 +60,14 @@ std::vector<MissingPackage> missingPackages(const std::string& listing) {
     return packages;
 }
 
-bool canLookForMissingClasses(const JavaRuntime& jdk, const ApplicationFiles& files) {
+bool jdepsCanRead(const std::string& runtimeHome) {
     std::error_code error;
-    return !jdk.home.empty() && jdk.hasTool("jdeps") && !files.app.runtimeHome.empty() &&
-           fs::is_regular_file(files.app.runtimeHome + "/lib/modules", error) &&
+    return !runtimeHome.empty() && fs::is_regular_file(runtimeHome + "/lib/modules", error) &&
+           fs::is_regular_file(runtimeHome + "/lib/jrt-fs.jar", error);
+}
+
+bool canLookForMissingClasses(const JavaRuntime& jdk, const ApplicationFiles& files) {
+    return !jdk.home.empty() && jdk.hasTool("jdeps") && jdepsCanRead(files.app.runtimeHome) &&
            (!analysedFiles(files).empty() || !files.modules.empty());
 }
 

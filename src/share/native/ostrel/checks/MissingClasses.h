@@ -20,8 +20,12 @@ struct MissingPackage {
 /// followed by "   CLASS -> CLASS  not found" lines), in the order they first appear.
 std::vector<MissingPackage> missingPackages(const std::string& listing);
 
+/// Whether jdeps can read the modules of the runtime at home as its --system: through the
+/// runtime's own lib/jrt-fs.jar, from its image lib/modules.
+bool jdepsCanRead(const std::string& runtimeHome);
+
 /// Whether jdeps can look for missing classes of files against the runtime: the JDK has jdeps,
-/// and the runtime is an image with lib/modules.
+/// and jdepsCanRead the runtime.
 bool canLookForMissingClasses(const JavaRuntime& jdk, const ApplicationFiles& files);
 
 /// Runs the JDK's jdeps --missing-deps over the application's files (analysedFiles) against

@@ -235,8 +235,7 @@ void checkApplication(const CfgFile& cfg, const CfgReport& report, Diagnosis& d)
             addProblem(problem, report, d);
         }
     }
-    std::error_code ec;
-    if (home.empty() || !fs::is_regular_file(home + "/lib/modules", ec) ||
+    if (!checks::jdepsCanRead(home) ||
         (checks::analysedFiles(files).empty() && files.modules.empty())) {
         return;
     }

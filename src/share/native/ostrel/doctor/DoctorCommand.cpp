@@ -12,7 +12,7 @@ namespace tool {
 namespace {
 
 const char* const helpText =
-    "usage: ostrel doctor BUNDLE_OR_LAUNCHER [--json] [--check-jvm] [-- ARG...]\n"
+    "usage: ostrel doctor BUNDLE_OR_LAUNCHER [--json] [--check-jvm] [--verbose] [-- ARG...]\n"
     "\n"
     "Says why a bundle will not start, before anybody opens it: examines NAME.app (or the\n"
     "launcher in it, or a link to either) exactly as the launcher would start it with ARG...,\n"
@@ -22,6 +22,8 @@ const char* const helpText =
     "               {\"error\": \"...\"} when there is nothing it can examine\n"
     "  --check-jvm  also run the bundle's own bin/java with the JVM command line and\n"
     "               --dry-run, which loads the main class without running it\n"
+    "  --verbose    also list the notes (what each value expands to, the runtime and\n"
+    "               library chosen, what was not looked at), which the JSON object always has\n"
     "\n"
     "Exit status: 0 no error found, 1 at least one error, 2 wrong usage or not a bundle.\n";
 
@@ -43,7 +45,7 @@ std::string visible(const std::string& text) {
     return out;
 }
 
-void writeReport(const Diagnosis& d, std::ostream& stream) {
+void writeReport(const Diagnosis& d, bool verbose, std::ostream& stream) {
     // Standard error writes each insertion at once: the report goes out in pieces of some
     // kilobytes, whatever the number of findings.
     std::ostringstream out;
@@ -66,7 +68,12 @@ void writeReport(const Diagnosis& d, std::ostream& stream) {
         }
     }
     out << "\n";
+    bool shown = false;
     for (const Finding& f : d.findings) {
+        if (f.severity == Severity::Note && !verbose) {
+            continue;
+        }
+        shown = true;
         if (out.tellp() > 1 << 16) {
             spill();
         }
@@ -88,8 +95,13 @@ void writeReport(const Diagnosis& d, std::ostream& stream) {
     }
     const std::size_t errors = d.count(Severity::Error);
     const std::size_t warnings = d.count(Severity::Warning);
-    out << (d.findings.empty() ? "" : "\n") << errors << (errors == 1 ? " error, " : " errors, ")
-        << warnings << (warnings == 1 ? " warning" : " warnings") << "\n";
+    const std::size_t notes = d.count(Severity::Note);
+    out << (shown ? "\n" : "") << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+        << (warnings == 1 ? " warning" : " warnings");
+    if (notes != 0 && !verbose) {
+        out << "; --verbose shows " << notes << (notes == 1 ? " note" : " notes");
+    }
+    out << "\n";
     spill();
 }
 
@@ -98,6 +110,7 @@ void writeReport(const Diagnosis& d, std::ostream& stream) {
 int doctor(const Arguments& args, Streams& streams) {
     bool json = false;
     bool checkJvm = false;
+    bool verbose = false;
     std::string path;
     bool hasPath = false;
     std::vector<std::string> launcherArgs;
@@ -111,11 +124,13 @@ int doctor(const Arguments& args, Streams& streams) {
         if (word.name == "--help" || word.name == "-h") {
             streams.out << helpText;
             return 0;
-        } else if (word.name == "--json" || word.name == "--check-jvm") {
+        } else if (word.name == "--json" || word.name == "--check-jvm" ||
+                   word.name == "--verbose") {
             word.requireNoValue();
-            (word.name == "--json" ? json : checkJvm) = true;
+            (word.name == "--json" ? json : word.name == "--verbose" ? verbose : checkJvm) = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            throw UsageError(unknownOption(word.name, {"--json", "--check-jvm", "--help"},
+            throw UsageError(unknownOption(word.name,
+                                           {"--json", "--check-jvm", "--verbose", "--help"},
                                            "see 'ostrel doctor --help'"));
         } else if (hasPath) {
             throw UsageError("one bundle at a time: '" + arg + "' follows '" + path +
@@ -132,7 +147,7 @@ int doctor(const Arguments& args, Streams& streams) {
     if (json) {
         diagnosis.writeJson(streams.out);
     } else {
-        writeReport(diagnosis, streams.err);
+        writeReport(diagnosis, verbose, streams.err);
     }
     return diagnosis.hasError() ? 1 : 0;
 }

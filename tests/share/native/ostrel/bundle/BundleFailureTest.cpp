@@ -53,11 +53,7 @@ std::string waitingTool(const TempDir& tmp, const std::string& name) {
 }
 
 /// A jlink that links a runtime of release 25 at once.
-const char* const workingJlink = "while [ \"$1\" != --output ]; do shift; done\n"
-                                 "mkdir -p \"$2/lib/server\" && echo jli >\"$2/lib/libjli.so\" &&\n"
-                                 "echo -server KNOWN >\"$2/lib/jvm.cfg\" &&\n"
-                                 "echo jvm >\"$2/lib/server/libjvm.so\" &&\n"
-                                 "echo 'JAVA_VERSION=\"25.0.1\"' >\"$2/release\"\n";
+const std::string workingJlink = linkedRuntime("25.0.1");
 
 std::string stagingOf(const Bundle& t, long pid) {
     return t.tmp / ("out/.Hello.app.partial-" + std::to_string(pid));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "JimageBytes.h"
 #include "TestSupport.h"
 #include "Tool.h"
 #include "ToolRun.h"
@@ -28,6 +29,18 @@ using testing_support::TempDir;
 using testing_support::makeDirs;
 using testing_support::runTool;
 using testing_support::writeFile;
+
+/// The lines of a jlink stand-in that make a runtime of java.base at its --output as the real
+/// one does, with this release file; its tool's JDK is the directory above its bin.
+inline std::string linkedRuntime(const std::string& release) {
+    return "jdk=$(dirname \"$0\")/..\n"
+           "while [ \"$1\" != --output ]; do shift; done\n"
+           "mkdir -p \"$2/lib/server\" && echo jli >\"$2/lib/libjli.so\" &&\n"
+           "echo -server KNOWN >\"$2/lib/jvm.cfg\" && echo jvm >\"$2/lib/server/libjvm.so\" &&\n"
+           "cp \"$jdk/lib/modules\" \"$2/lib/modules\" &&\n"
+           "echo 'JAVA_VERSION=\"" +
+           release + "\"' >\"$2/release\"\n";
+}
 
 inline void writeScript(const std::string& path, const std::string& body) {
     writeFile(path, "#!/bin/sh\n" + body);
@@ -56,6 +69,10 @@ public:
                   "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\n"
                   "MODULES=\"java.base java.logging java.sql jdk.crypto.cryptoki jdk.crypto.ec "
                   "jdk.localedata\"\n");
+        writeFile(runtime() + "/lib/modules",
+                  testing_support::jimageBytes({"java.base", "java.logging", "java.sql",
+                                                "jdk.crypto.cryptoki", "jdk.crypto.ec",
+                                                "jdk.localedata"}));
         writeFile(tmp / "classes/Hello.class", "class bytes");
         makeDirs(tmp / "out");
     }

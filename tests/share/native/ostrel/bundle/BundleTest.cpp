@@ -191,6 +191,7 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
     writeFile(tmp / "Some.jdk/Contents/Home/lib/libjli.dylib", "jli");
     writeFile(tmp / "Some.jdk/Contents/Home/lib/jvm.cfg", "-server KNOWN\n");
     writeFile(tmp / "Some.jdk/Contents/Home/lib/server/libjvm.dylib", "jvm");
+    fs::copy_file(runtime() + "/lib/modules", tmp / "Some.jdk/Contents/Home/lib/modules");
     const Outcome mac = run(
         with(withValue(complete(), "--runtime", tmp / "Some.jdk"), {"--link-runtime", "--force"}));
     ASSERT_EQ(0, mac.status) << mac.err;
@@ -223,13 +224,8 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
     writeFile(runtime() + "/bin/.keep", "");
     writeScript(runtime() + "/bin/jdeps",
                 "echo \"$@\" >>\"$(dirname \"$0\")/../jdeps.calls\"; echo java.base,java.sql\n");
-    writeScript(
-        runtime() + "/bin/jlink",
-        "echo \"$@\" >\"$(dirname \"$0\")/../jlink.call\"\n"
-        "while [ \"$1\" != --output ]; do shift; done\n"
-        "mkdir -p \"$2/lib/server\" && echo jli >\"$2/lib/libjli.so\" &&\n"
-        "echo -server KNOWN >\"$2/lib/jvm.cfg\" && echo jvm >\"$2/lib/server/libjvm.so\" &&\n"
-        "echo 'JAVA_VERSION=\"17.0.9\"' >\"$2/release\"\n");
+    writeScript(runtime() + "/bin/jlink",
+                "echo \"$@\" >\"$(dirname \"$0\")/../jlink.call\"\n" + linkedRuntime("17.0.9"));
     testing_support::writeJar(tmp / "lib/a.jar", {{"a/A.class", testing_support::classBytes(61)}});
     const Outcome outcome =
         run(with(complete(), {"--input", tmp / "lib", "--add-modules", "jdk.localedata,java.sql",

@@ -4,6 +4,7 @@
 
 #include "checks/AppChecks.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "CfgFile.h"
 #include "ClassBytes.h"
 #include "JarWriter.h"
+#include "JimageBytes.h"
 #include "TestSupport.h"
 #include "checks/MissingClasses.h"
 
@@ -22,6 +24,7 @@ using testing_support::classBytes;
 using testing_support::mainClassBytes;
 using testing_support::makeDirs;
 using testing_support::moduleInfoBytes;
+using testing_support::jimageBytes;
 using testing_support::writeFile;
 using testing_support::writeJar;
 using tool::checks::Application;
@@ -319,7 +322,7 @@ TEST_F(AppChecks, TheRuntimeNeedsTheJvmLibraryThatItsJvmCfgNames) {
     Application a;
     a.runtimeHome = home;
     const auto problems = [&] { return describe(tool::checks::checkRuntime(a)); };
-    makeDirs(home + "/lib");
+    writeFile(home + "/lib/modules", jimageBytes({"java.base"}));
     EXPECT_EQ((Strings{"error -: the runtime " + home +
                        " has no lib/jvm.cfg: its launcher library stops with \"could not open "
                        "jvm.cfg\""}),
@@ -335,6 +338,104 @@ TEST_F(AppChecks, TheRuntimeNeedsTheJvmLibraryThatItsJvmCfgNames) {
     EXPECT_EQ(1u, problems().size());
     EXPECT_NE(std::string::npos, problems()[0].find("(lib/minimal/libjvm.so or libjvm.dylib)"));
     EXPECT_EQ(Strings{}, describe(tool::checks::checkRuntime(Application())));
+}
+
+// Without lib/modules, or with one damaged, the JVM stops at once; a release file of another
+// image misleads what reads it.
+TEST_F(AppChecks, TheRuntimeNeedsAWholeImageThatItsReleaseFileDescribes) {
+    const std::string home = tmp / "jre";
+    writeFile(home + "/lib/jvm.cfg", "-server KNOWN\n");
+    writeFile(home + "/lib/server/libjvm.so", "jvm");
+    const std::string good = jimageBytes({"java.base", "java.sql"});
+    std::string bigEndian = good;
+    std::reverse(bigEndian.begin(), bigEndian.begin() + 4);
+    std::string damagedIndex = good;
+    damagedIndex[28 + 8] = '\x7F'; // the first location's offset, past the locations
+    std::string version2 = good;
+    version2[6] = 2;
+    const std::string remedy = ": link the runtime again (jlink) or copy it whole";
+    const std::string unreadable =
+        "error -: the runtime " + home + " has a lib/modules that the JVM cannot read: ";
+    const std::string stops = "; the JVM stops with \"Error occurred during initialization of VM\"";
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<std::string> modules; ///< what the release file names
+        Strings problems;
+    } cases[] = {
+        {"a whole image",
+         [&] { writeFile(home + "/lib/modules", good); },
+         {"java.sql", "java.base"},
+         {}},
+        {"no release file to agree with", [&] { writeFile(home + "/lib/modules", good); }, {}, {}},
+        {"no image",
+         [&] { std::filesystem::remove(home + "/lib/modules"); },
+         {},
+         {"error -: the runtime " + home +
+          " has no lib/modules, the image of its classes: the JVM stops with \"Failed setting "
+          "boot class path\"" +
+          remedy}},
+        {"a directory",
+         [&] { makeDirs(home + "/lib/modules"); },
+         {},
+         {"error -: the runtime " + home +
+          " has a lib/modules that is no regular file: the JVM cannot read its classes from it" +
+          remedy}},
+        {"no image at all",
+         [&] { writeFile(home + "/lib/modules", "not an image, but long enough for a header"); },
+         {},
+         {unreadable + "it is no runtime image (jimage)" + stops + remedy}},
+        {"another byte order",
+         [&] { writeFile(home + "/lib/modules", bigEndian); },
+         {},
+         {unreadable + "it is an image for big-endian machines" + stops + remedy}},
+        {"cut short in its header",
+         [&] { writeFile(home + "/lib/modules", good.substr(0, 20)); },
+         {},
+         {unreadable + "it is cut short within its header" + stops + remedy}},
+        {"cut short in its index",
+         [&] { writeFile(home + "/lib/modules", good.substr(0, 60)); },
+         {},
+         {unreadable + "it is cut short within its index" + stops + remedy}},
+        {"cut short in its classes",
+         [&] { writeFile(home + "/lib/modules", good.substr(0, good.size() - 1)); },
+         {},
+         {unreadable + "it is cut short: its classes reach past its end" + stops + remedy}},
+        {"a damaged index",
+         [&] { writeFile(home + "/lib/modules", damagedIndex); },
+         {},
+         {unreadable + "its index is damaged" + stops + remedy}},
+        {"a layout of another version",
+         [&] { writeFile(home + "/lib/modules", version2); },
+         {},
+         {}},
+        {"no java.base",
+         [&] { writeFile(home + "/lib/modules", jimageBytes({"java.sql"})); },
+         {},
+         {"error -: the runtime " + home +
+          "'s lib/modules holds no java.base: the JVM stops with \"java/lang/NoClassDefFoundError: "
+          "java/lang/Object\"" +
+          remedy}},
+        {"a release file of another image",
+         [&] {
+             writeFile(home + "/lib/modules", jimageBytes({"java.base", "jdk.net"}));
+         },
+         {"java.base", "java.sql", "java.xml"},
+         {"warning -: the runtime " + home +
+          "'s release file does not describe its lib/modules (its MODULES names java.sql, "
+          "java.xml, which lib/modules lacks; lib/modules holds jdk.net, which MODULES does not "
+          "name): it belongs to another image" +
+          remedy}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(home + "/lib/modules");
+        c.setUp();
+        Application a;
+        a.runtimeHome = home;
+        a.runtimeModules = c.modules;
+        EXPECT_EQ(c.problems, describe(tool::checks::checkRuntime(a)));
+    }
 }
 
 TEST_F(AppChecks, ValuesThatTheLauncherTakesOtherwiseThanTheyLook) {

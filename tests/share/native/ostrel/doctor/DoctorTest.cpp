@@ -23,6 +23,7 @@
 #include "ChildProcess.h"
 #include "ClassBytes.h"
 #include "JarWriter.h"
+#include "JimageBytes.h"
 #include "TestBundle.h"
 #include "TestSupport.h"
 #include "Tool.h"
@@ -90,6 +91,8 @@ struct Bundle : TestBundle {
         copyFakeJli(firstLib());
         writeFile(runtime() + "/Contents/Home/lib/jvm.cfg", "-server KNOWN\n");
         writeFile(runtime() + "/Contents/Home/lib/server/libjvm.so", "jvm");
+        writeFile(runtime() + "/Contents/Home/lib/modules",
+                  testing_support::jimageBytes({"java.base"}));
     }
 
     std::string plist() const { return bundleRoot() + "/Contents/Info.plist"; }
@@ -212,6 +215,19 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
     const Case cases[] = {
         {"a good bundle", goodCfg, withJar, 0, true,
          [](const Bundle& b) { return plus({jarNote(b, 2)}, runtimeNotes(b)); }},
+        {"a runtime without the image of its classes", goodCfg,
+         [](const Bundle& b) {
+             withJar(b);
+             std::filesystem::remove(b.runtime() + "/Contents/Home/lib/modules");
+         },
+         1, true,
+         [](const Bundle& b) {
+             return plus(plus({jarNote(b, 2)}, runtimeNotes(b)),
+                         {"error -: the runtime " + b.runtime() +
+                          "/Contents/Home has no lib/modules, the image of its classes: the JVM "
+                          "stops with \"Failed setting boot class path\": link the runtime again "
+                          "(jlink) or copy it whole"});
+         }},
         {"a misspelt section",
          "[Aplication]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n", withJar, 1, true,
          [](const Bundle& b) {
@@ -823,8 +839,8 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
     } cases[] = {
         {{"doctor"}, "missing BUNDLE_OR_LAUNCHER: see 'ostrel doctor --help'"},
         {{"doctor", "--jsn", bundle.bundleRoot()}, "unknown option '--jsn': did you mean --json?"},
-        {{"doctor", "--verbose", bundle.bundleRoot()},
-         "unknown option '--verbose': see 'ostrel doctor --help'"},
+        {{"doctor", "--quiet", bundle.bundleRoot()},
+         "unknown option '--quiet': see 'ostrel doctor --help'"},
         {{"doctor", "--json=yes", bundle.bundleRoot()}, "--json takes no value: give --json alone"},
         {{"doctor", bundle.bundleRoot(), "one"},
          "one bundle at a time: 'one' follows '" + bundle.bundleRoot() +
@@ -866,7 +882,7 @@ TEST_F(DoctorTest, WrongUsageAndPathsThatAreNoBundle) {
     const Outcome help = runTool({"doctor", "--help"});
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(0u, help.out.find("usage: ostrel doctor BUNDLE_OR_LAUNCHER [--json] [--check-jvm] "
-                                "[-- ARG...]\n"));
+                                "[--verbose] [-- ARG...]\n"));
     EXPECT_EQ("", help.err);
 }
 
@@ -1027,50 +1043,61 @@ TEST_F(DoctorTest, JsonOfABundleUnderAHostileNameReadsBackToItsPaths) {
 TEST_F(DoctorTest, TextReportOnStandardError) {
     const Bundle bundle("[Application]\napp.mainclass=Hello\r\n");
     std::string signing;
+    std::string signingNotes;
+    std::size_t notes = 2;
     for (const tool::Finding& f : signingOf(bundle.bundleRoot())) {
-        signing += std::string(tool::severityName(f.severity)) + ": " + f.message + "\n";
+        const std::string line =
+            std::string(tool::severityName(f.severity)) + ": " + f.message + "\n";
+        signing += line;
+        signingNotes += f.severity == tool::Severity::Note ? "" : line;
+        notes += f.severity == tool::Severity::Note ? 1 : 0;
     }
+    const std::string header = "launcher:     " + bundle.launcher() +
+                               "\n"
+                               "bundle root:  " +
+                               bundle.bundleRoot() +
+                               "\n"
+                               "config:       " +
+                               bundle.cfg() +
+                               "\n"
+                               "runtime:      " +
+                               bundle.runtime() +
+                               "\n"
+                               "JVM library:  " +
+                               bundle.firstLib() +
+                               "\n"
+                               "DYLD_LIBRARY_PATH=:" +
+                               bundle.app() +
+                               "\n"
+                               "JVM arguments:\n"
+                               "  [0] " +
+                               bundle.launcher() +
+                               "\n"
+                               "  [1] -Dostrel.app-path=" +
+                               bundle.launcher() +
+                               "\n"
+                               "  [2] Hello\\r\n"
+                               "\n";
+    const std::string error = bundle.cfg() +
+                              ":2: error: the value of app.mainclass ends in a carriage "
+                              "return (the file has CRLF line ends): it is used as \"Hello\\r\"; "
+                              "save the file with LF line ends\n";
+    // Notes only when asked for: a large application has one for every value a macro expands.
     const Outcome outcome = runTool({"doctor", bundle.bundleRoot()});
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("", outcome.out);
-    EXPECT_EQ("launcher:     " + bundle.launcher() +
-                  "\n"
-                  "bundle root:  " +
-                  bundle.bundleRoot() +
-                  "\n"
-                  "config:       " +
-                  bundle.cfg() +
-                  "\n"
-                  "runtime:      " +
-                  bundle.runtime() +
-                  "\n"
-                  "JVM library:  " +
-                  bundle.firstLib() +
-                  "\n"
-                  "DYLD_LIBRARY_PATH=:" +
-                  bundle.app() +
-                  "\n"
-                  "JVM arguments:\n"
-                  "  [0] " +
-                  bundle.launcher() +
-                  "\n"
-                  "  [1] -Dostrel.app-path=" +
-                  bundle.launcher() +
-                  "\n"
-                  "  [2] Hello\\r\n"
-                  "\n" +
-                  bundle.cfg() +
-                  ":2: error: the value of app.mainclass ends in a carriage "
-                  "return (the file has CRLF line ends): it is used as \"Hello\\r\"; save the "
-                  "file with LF line ends\n"
-                  "note: runtime directory " +
-                  bundle.runtime() +
+    EXPECT_EQ(header + error + signingNotes + "\n1 error, 0 warnings; --verbose shows " +
+                  std::to_string(notes) + " notes\n",
+              outcome.err);
+    const Outcome verbose = runTool({"doctor", "--verbose", bundle.bundleRoot()});
+    EXPECT_EQ(1, verbose.status);
+    EXPECT_EQ(header + error + "note: runtime directory " + bundle.runtime() +
                   ": the default, as [Application] has no app.runtime\n"
                   "note: runtime library " +
                   bundle.firstLib() + ": " + hostLibrary() + "\n" + signing +
                   "\n"
                   "1 error, 0 warnings\n",
-              outcome.err);
+              verbose.err);
 }
 
 TEST_F(DoctorTest, LauncherGivenThroughALink) {
