@@ -192,6 +192,53 @@ std::string modulesOf(const std::string& home) {
     return "";
 }
 
+TEST_P(BundleJdk, ModulesReachedByNameOrAsServicesAreInTheRuntime) {
+    // What jdeps never sees: a class loaded by name, the compiler as a service (which reads the
+    // application's own jar through the zip file system), locale data, a charset of
+    // jdk.charsets. The bundle must print what java prints on the full JDK.
+    compile("classes",
+            {{"Main.java",
+              "import java.nio.charset.Charset; import java.nio.file.*; import java.text.*;"
+              " import java.util.Locale;\n"
+              "public class Main { public static void main(String[] a) throws Exception {"
+              " System.out.println(Class.forName(\"com.sun.tools.javac.Main\").getSimpleName());"
+              " Path dir = Paths.get(a[0]); Path source = dir.resolve(\"Uses.java\");"
+              " Files.writeString(source, \"class Uses { Main m; }\");"
+              " String jar = Paths.get(Main.class.getProtectionDomain().getCodeSource()"
+              ".getLocation().toURI()).toString();"
+              " System.out.println(javax.tools.ToolProvider.getSystemJavaCompiler().run(null,"
+              " null, null, \"-cp\", jar, \"-d\", dir.toString(), source.toString()));"
+              " System.out.println(NumberFormat.getInstance(Locale.GERMANY).format(1234567.89));"
+              " System.out.println(\"A\".getBytes(Charset.forName(\"IBM037\"))[0]); } }"}});
+    run("jar", {"--create", "--file", tmp / "app.jar", "-C", tmp / "classes", "."});
+    makeDirs(tmp / "direct");
+    makeDirs(tmp / "bundled");
+    const ProcessResult direct =
+        jvmProcess(ChildProcess(jdk.home + "/bin/java")
+                       .args({"java", "-cp", tmp / "app.jar", "Main", tmp / "direct"}))
+            .run();
+    ASSERT_EQ(0, direct.exitStatus) << describe(direct);
+    EXPECT_EQ("Main\n0\n1.234.567,89\n-63\n", direct.out);
+
+    Strings argv = {OSTREL_TOOL, "bundle", "--name",  "Hello",         "--dest",       tmp / "out",
+                    "--runtime", jdk.home, "--input", tmp / "app.jar", "--main-class", "Main"};
+    const ProcessResult made = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
+    ASSERT_EQ(0, made.exitStatus) << describe(made);
+    for (const std::string& line : {
+             std::string("adding jdk.compiler: Main (app.jar) names com.sun.tools.javac.Main"),
+             std::string("adding jdk.localedata: Main (app.jar) formats for Locale.GERMANY, "
+                         "whose data java.base lacks"),
+             std::string("adding jdk.charsets: Main (app.jar) names the charset IBM037"),
+         }) {
+        EXPECT_NE(std::string::npos, made.err.find("\n" + line + "\n")) << made.err;
+    }
+    const ProcessResult bundled =
+        launch(tmp / "out/Hello.app/Contents/MacOS/Hello", {tmp / "bundled"});
+    ASSERT_EQ(0, bundled.exitStatus) << describe(bundled);
+    EXPECT_EQ(direct.out, bundled.out);
+    EXPECT_TRUE(fs::exists(tmp / "bundled/Uses.class"));
+}
+
 TEST_P(BundleJdk, ModularApplicationIsLinkedIntoTheRuntime) {
     // app reads a module that requires java.sql without using it: the runtime must have it, or
     // the module graph does not resolve.
