@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,4 +156,59 @@ TEST(ClassFile, HostileBytesGiveNothingOrADeclarationNeverACrash) {
     std::string ordinary = good;
     ordinary.replace(ordinary.find(std::string("\x80\x00", 2)), 2, std::string("\x00\x21", 2));
     EXPECT_FALSE(tool::classFile::moduleInfo(ordinary));
+}
+
+TEST(ClassFile, ReferencesOfTheConstantPool) {
+    using testing_support::Bytes;
+    Bytes pool;
+    const std::vector<std::string> texts = {
+        "app/Main",                                                             // 1
+        "Ljava/beans/ConstructorProperties;",                                   // 2: an annotation
+        "<T::Ljava/lang/Comparable<TT;>;>(Ljava/util/List<Ljava/sql/Date;>;)V", // 3
+        "[Ljava/awt/Point;",                                                    // 4
+        "com.sun.tools.javac.Main",                                             // 5
+        "Lnot/a/Type;",                       // 6: a string's text
+        "java/util/Locale",                   // 7
+        "GERMANY",                            // 8
+        "Ljava/util/Locale;",                 // 9
+        "java.awt.headless",                  // 10
+        "Ljava/util/Map<TK;TV;>.Entry<TK;>;", // 11
+    };
+    for (const std::string& text : texts) {
+        pool.utf8(text);
+    }
+    pool.u1(7).u2(1);         // 12: Class app/Main
+    pool.u1(7).u2(4);         // 13: Class of an array
+    pool.u1(8).u2(5);         // 14: String
+    pool.u1(8).u2(6);         // 15: String
+    pool.u1(7).u2(7);         // 16: Class java/util/Locale
+    pool.u1(12).u2(8).u2(9);  // 17: NameAndType GERMANY
+    pool.u1(9).u2(16).u2(17); // 18: Fieldref
+    pool.u1(5).u4(0).u4(1);   // 19, 20: a long
+    pool.u1(15).u1(1).u2(18); // 21: MethodHandle
+    const std::string head = Bytes().u4(0xCAFEBABE).u2(0).u2(61).u2(22).text;
+    const std::optional<tool::classFile::References> refs =
+        tool::classFile::references(head + pool.text + "the rest of the class");
+    ASSERT_TRUE(refs);
+    EXPECT_EQ((std::set<std::string>{"app/Main", "java/awt/Point",
+                                     "java/beans/ConstructorProperties", "java/lang/Comparable",
+                                     "java/sql/Date", "java/util/List", "java/util/Locale",
+                                     "java/util/Map"}),
+              refs->classes);
+    EXPECT_EQ((std::set<std::string>{"com/sun/tools/javac/Main"}), refs->namedClasses);
+    EXPECT_EQ((std::vector<std::string>{"com.sun.tools.javac.Main", "Lnot/a/Type;"}),
+              refs->strings);
+    EXPECT_EQ((std::set<std::pair<std::string, std::string>>{{"java/util/Locale", "GERMANY"}}),
+              refs->members);
+    // Cut anywhere in its pool, or with bytes changed, it gives references or nothing.
+    const std::string whole = head + pool.text;
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        EXPECT_FALSE(tool::classFile::references(whole.substr(0, length))) << length;
+    }
+    std::mt19937 random(11);
+    for (int round = 0; round != 20000; ++round) {
+        std::string bytes = whole;
+        bytes[random() % bytes.size()] = static_cast<char>(random());
+        tool::classFile::references(bytes);
+    }
 }
