@@ -5,7 +5,8 @@
 //
 // Prints the median, minimum and 90th percentile in milliseconds of RUNS runs of the whole
 // verification and of its parts: the checks of the application's classes without the JVM, the
-// look for missing classes with jdeps, the start with the JVM's --dry-run. Then the time that
+// look for missing classes (in the scan that chose the runtime's modules), the start with the
+// JVM's --dry-run. Then the time that
 // planning and assembling the bundle took once, for comparison. The bundle is built in DIR
 // and removed at the end.
 
@@ -25,6 +26,7 @@
 #include "bundle/Verification.h"
 #include "checks/AppChecks.h"
 #include "checks/MissingClasses.h"
+#include "checks/ModuleSet.h"
 #include "checks/TrialStart.h"
 
 namespace {
@@ -78,8 +80,15 @@ int main(int argc, char** argv) {
                 tool::checks::checkClasses(files);
                 tool::checks::checkRuntime(files.app);
             }));
-            missing.push_back(
-                millisecondsOf([&] { tool::checks::checkMissingClasses(build.jdk, files); }));
+            // What the bundle's verification does: the scan that chose the modules, or jdeps.
+            missing.push_back(millisecondsOf([&] {
+                if (build.jdkModules) {
+                    tool::checks::missingClasses(*build.jdkModules, build.runtimeModules,
+                                                 build.scannedFiles);
+                } else {
+                    tool::checks::checkMissingClasses(build.jdk, files);
+                }
+            }));
             start.push_back(millisecondsOf([&] {
                 const tool::ProcessResult result = tool::checks::TrialStart(build.bundle(), "Hello")
                                                        .javaOptions({"--dry-run"})
@@ -93,7 +102,7 @@ int main(int argc, char** argv) {
         std::printf("%-28s %5s %10s %10s %10s\n", "part", "runs", "median ms", "min ms", "p90 ms");
         row("verification", whole);
         row("  classes, without the JVM", classes);
-        row("  missing classes, jdeps", missing);
+        row("  missing classes", missing);
         row("  start with --dry-run", start);
         std::printf("planning and assembling the bundle (jlink): %.0f ms, once\n", assembling);
         std::sort(whole.begin(), whole.end());
