@@ -296,8 +296,10 @@ void planModuleLinking(BundleBuild& build) {
 
 void requireFile(const std::string& option, const std::string& path) {
     std::error_code error;
-    if (!path.empty() && !fs::is_regular_file(path, error)) {
-        throw UsageError(option + " '" + path + "' not found");
+    const fs::file_status status = fs::status(path, error);
+    if (!path.empty() && !fs::is_regular_file(status)) {
+        throw UsageError(option + " '" + path + "'" +
+                         (fs::exists(status) ? " is not a regular file" : " not found"));
     }
 }
 

@@ -576,6 +576,14 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return with(t.complete(), {"--splash", t.tmp / "none.png"});
          },
          [](const Bundle& t) { return "--splash '" + (t.tmp / "none.png") + "' not found"; }},
+        {"splash that is a directory",
+         [](const Bundle& t) {
+             makeDirs(t.tmp / "splash-dir.png");
+             return with(t.complete(), {"--splash", t.tmp / "splash-dir.png"});
+         },
+         [](const Bundle& t) {
+             return "--splash '" + (t.tmp / "splash-dir.png") + "' is not a regular file";
+         }},
         {"input missing",
          [](const Bundle& t) {
              return with(t.complete(), {"--input", t.tmp / "none"});
