@@ -415,6 +415,10 @@ void assembleRuntime(BundleBuild& build) {
     if (!image.linkRuntime && build.jdk.hasTool("jlink")) {
         image.modules = runtimeModulesOf(build);
         image.modules.insert(build.options.addModules.begin(), build.options.addModules.end());
+        // Before jlink: its training run would open windows.
+        if (build.options.startupCache && image.modules.count("java.desktop")) {
+            startupCache::requireDisplay(build.config.javaOptions);
+        }
         image.appModules = build.linkedModules;
         image.appModuleFiles = build.linkedModuleFiles;
     }

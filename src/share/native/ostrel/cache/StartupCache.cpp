@@ -11,7 +11,9 @@
 
 #include "BundleLayout.h"
 #include "cache/CacheRecord.h"
+#include "cache/TrainingDisplay.h"
 #include "checks/TrialStart.h"
+#include "cli/Command.h"
 #include "cli/FileText.h"
 #include "cli/Process.h"
 #include "config/CfgText.h"
@@ -217,7 +219,49 @@ void proveUsable(const Plan& cache, const std::string& cacheOption, const fs::pa
     back();
 }
 
+/// The first line of the report of an exception that no code caught, as the JVM prints it on
+/// standard error ("Exception in thread "main" java.lang..."), cut to 300 bytes; "" when there
+/// is none.
+std::string uncaughtException(const ProcessResult& result) {
+    for (const std::string* stream : {&result.err, &result.out}) {
+        std::istringstream lines(*stream);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.compare(0, 20, "Exception in thread ") != 0) {
+                continue;
+            }
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+                line.pop_back();
+            }
+            for (char& c : line) {
+                c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            }
+            return line.size() > 300 ? line.substr(0, 300) + "..." : line;
+        }
+    }
+    return std::string();
+}
+
 } // namespace
+
+void requireDisplay(const std::vector<std::string>& javaOptions) {
+    const std::string headless = "-Djava.awt.headless=";
+    for (auto option = javaOptions.rbegin(); option != javaOptions.rend(); ++option) {
+        if (option->compare(0, headless.size(), headless) == 0) {
+            if (option->substr(headless.size()) == "true") {
+                return; // the last one counts
+            }
+            break;
+        }
+    }
+    const std::string missing = missingDisplay();
+    if (!missing.empty()) {
+        throw UsageError("--startup-cache: the application uses java.desktop, and its training "
+                         "run could show no window here: " +
+                         missing +
+                         "; run ostrel under a virtual display (xvfb-run -a ostrel bundle ...), "
+                         "or give --java-option -Djava.awt.headless=true if it opens none");
+    }
+}
 
 Plan plan(int feature, const std::string& name) {
     if (feature >= 25) {
@@ -352,6 +396,12 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     } catch (...) {
         removeIfThere(cacheFile);
         throw;
+    }
+    const std::string uncaught = uncaughtException(result);
+    if (!uncaught.empty()) {
+        err << "warning: the training run printed an uncaught exception, and the cache holds "
+               "only what it loaded: "
+            << uncaught << "\n";
     }
     fileText::write(cfg, cfgText::insertJavaOptions(original, options));
     cacheRecord::write(root.string(), name, cache.fileName);

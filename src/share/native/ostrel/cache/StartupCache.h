@@ -45,6 +45,11 @@ Plan plan(int feature, const std::string& name);
 /// time it takes: the cache, its record and what the runtime and the checks leave beside it.
 std::vector<std::string> fileNames(const Plan& cache);
 
+/// For an application that uses java.desktop, whose training run opens its windows: throws
+/// UsageError, one line naming xvfb-run, when there is no display to show them here
+/// (missingDisplay), unless javaOptions make it headless (the last -Djava.awt.headless=true).
+void requireDisplay(const std::vector<std::string>& javaOptions);
+
 struct Training {
     std::vector<std::string> args; ///< the application's arguments in the training run
     int timeoutSeconds = 120;      ///< then the run is killed and counts as failed
@@ -67,6 +72,9 @@ struct Training {
 /// Any cache is kept only when the runtime, told to fail without it, starts the bundle with it
 /// (the JVM's --dry-run) where it was made and after the bundle is moved to another directory:
 /// a cache the runtime cannot use makes every start slower than no cache. Progress goes to err.
+/// A run that printed an uncaught exception ("Exception in thread ...") and still made a cache
+/// that counts ends in a warning that quotes the exception's first line: such a cache holds
+/// only what the run loaded until then.
 /// Throws std::runtime_error, with the training run's output when the run fails, times out,
 /// exits non-zero or writes no cache, in one line when the cache cannot be used; the
 /// configuration is then as it was, no cache is left, and the caller removes the bundle.

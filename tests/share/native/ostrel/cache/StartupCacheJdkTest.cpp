@@ -52,6 +52,12 @@ public class Trainee {
         if (training && what.equals("halt")) {
             Runtime.getRuntime().halt(0);
         }
+        if (training && what.equals("throw")) {
+            Thread loader = new Thread(() -> { throw new IllegalStateException("no window"); },
+                                       "loader");
+            loader.start();
+            loader.join();
+        }
         System.out.println("Trainee" + (training ? " in training" : ""));
     }
 }
@@ -421,6 +427,23 @@ const auto kindName = [](const ::testing::TestParamInfo<Kind>& info) {
 INSTANTIATE_TEST_SUITE_P(, StartupCacheJdk, ::testing::Values(dynamicArchiveKind, aotCacheKind),
                          kindName);
 INSTANTIATE_TEST_SUITE_P(, DynamicArchiveJdk, ::testing::Values(dynamicArchiveKind), kindName);
+
+/// What is the same for every kind of cache, tried with one.
+class AnyCacheJdk : public StartupCacheJdk {};
+
+// A thread's uncaught exception leaves the run's exit status as it is, and the cache made: the
+// warning says that it holds what the run loaded until then.
+TEST_P(AnyCacheJdk, AnUncaughtExceptionInTheTrainingRunEndsInAWarning) {
+    ASSERT_NO_THROW(train({"throw"}));
+    EXPECT_NE(std::string::npos,
+              progress.find("\nwarning: the training run printed an uncaught exception, and the "
+                            "cache holds only what it loaded: Exception in thread \"loader\" "
+                            "java.lang.IllegalStateException: no window\nstart-up cache "))
+        << progress;
+    EXPECT_TRUE(fs::exists(cacheFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AnyCacheJdk, ::testing::Values(aotCacheKind), kindName);
 
 // The whole command: ostrel bundle --startup-cache, run as a child, with the first JDK that
 // makes a cache ostrel keeps.
