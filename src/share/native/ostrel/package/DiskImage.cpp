@@ -20,6 +20,19 @@ std::vector<std::vector<std::string>> diskImageCommands(const std::string& bundl
     };
 }
 
+std::vector<std::vector<std::string>> diskImageSigningArguments(const std::string& image,
+                                                                const std::string& identity) {
+    return {{"--force", "--timestamp", "--sign", identity, image}, {"--verify", "--strict", image}};
+}
+
+void signDiskImage(const std::string& image, const std::string& identity, std::ostream& progress) {
+    progress << "signing the disk image " << fs::path(image).filename().string() << " as "
+             << identity << " with codesign\n";
+    for (const std::vector<std::string>& arguments : diskImageSigningArguments(image, identity)) {
+        Process("codesign").args(arguments).timeout(600).runChecked();
+    }
+}
+
 void makeDiskImage(const std::string& bundle, const std::string& name, const std::string& workDir,
                    const std::string& output, std::ostream& progress) {
     const std::string folder = workDir + "/image";

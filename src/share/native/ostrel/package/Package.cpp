@@ -104,6 +104,11 @@ std::string buildPackage(const PackageOptions& options, std::ostream& progress) 
 
     if (options.format == PackageFormat::DiskImage) {
         makeDiskImage(plan.bundle, plan.name, staging.directory(), staged, progress);
+        // Signed before it is submitted: the ticket names the image as signed, and signing it
+        // after stapling would change what the ticket names.
+        if (!options.sign.empty()) {
+            signDiskImage(staged, options.sign, progress);
+        }
         if (notarized) {
             notarize(staged, options.notarize, progress);
             staple(staged, progress);

@@ -13,11 +13,11 @@ namespace tool {
 /// executable Contents/MacOS/NAME, a bundle whose contents an archive cannot carry to another
 /// Mac (checkPackageContents), a destination inside the bundle or one that cannot be made, an
 /// existing package without --force. Then it makes the destination's missing directories,
-/// writes the package in a Staging there (cli/Staging.h), notarizes and staples when asked, and
-/// renames the package into place; on any error, and on a signal of Interrupts.h (then
-/// interrupts::Interrupted is thrown), it removes what it wrote and made. It does not ask whether
-/// this system makes disk images or notarizes (PackageCommand does): the tests run the macOS plans
-/// here.
+/// writes the package in a Staging there (cli/Staging.h), signs a disk image, notarizes and
+/// staples when asked, and renames the package into place; on any error, and on a signal of
+/// Interrupts.h (then interrupts::Interrupted is thrown), it removes what it wrote and made. It
+/// does not ask whether this system makes disk images or notarizes (PackageCommand does): the
+/// tests run the macOS plans here.
 std::string buildPackage(const PackageOptions& options, std::ostream& progress);
 
 } // namespace tool

@@ -29,6 +29,7 @@ PackageOptions PackageOptions::parse(const Arguments& args) {
         {"--format", &format},
         {"--dest", &options.dest},
         {"--notarize", &options.notarize},
+        {"--sign", &options.sign},
     };
     bool hasBundle = false;
     for (Arguments::size_type i = 0; i != args.size(); ++i) {
@@ -57,7 +58,8 @@ PackageOptions PackageOptions::parse(const Arguments& args) {
         }
         if (!option.empty() && option[0] == '-') {
             throw UsageError(unknownOption(
-                option, {"--dest", "--force", "--format", "--help", "--notarize"}, seeHelp));
+                option, {"--dest", "--force", "--format", "--help", "--notarize", "--sign"},
+                seeHelp));
         }
         if (hasBundle) {
             throw UsageError("one bundle at a time: '" + args[i] + "' follows '" + options.bundle +
@@ -80,12 +82,23 @@ PackageOptions PackageOptions::parse(const Arguments& args) {
         throw UsageError("--format '" + format + "' must be zip, tar.gz or dmg");
     }
     options.format = known->second;
+    if (!options.sign.empty() && options.format != PackageFormat::DiskImage) {
+        throw UsageError("--sign signs a disk image (--format dmg): a " + format +
+                         " archive holds the bundle as ostrel bundle --sign signed it; leave "
+                         "--sign out");
+    }
+    if (!options.notarize.empty() && options.format == PackageFormat::DiskImage &&
+        options.sign.empty()) {
+        throw UsageError("--notarize of a disk image needs --sign IDENTITY, the Developer ID "
+                         "Application that signed the bundle: the image is signed before it is "
+                         "submitted");
+    }
     return options;
 }
 
 std::string packageHelp() {
     return R"(usage: ostrel package BUNDLE --format zip|tar.gz|dmg [--dest DIR] [--force]
-           [--notarize PROFILE]
+           [--sign IDENTITY] [--notarize PROFILE]
 
 Packages NAME.app for download as DIR/NAME.zip, DIR/NAME.tar.gz or DIR/NAME.dmg, with NAME.app
 as the archive's top entry and its symbolic links and executable modes kept. The package is
@@ -98,12 +111,17 @@ behind. Progress goes to standard error, the package's path to standard output.
   --dest DIR         the directory that receives the package, made when missing (default:
                      the directory that holds the bundle)
   --force            replace an existing package
+  --sign IDENTITY    macOS, --format dmg: sign the disk image with codesign as IDENTITY (the
+                     Developer ID Application that signed the bundle; - signs ad hoc), with a
+                     secure timestamp, once hdiutil has made it, and verify it; required with
+                     --notarize, so that the image notarized and stapled is a signed one
   --notarize PROFILE macOS: submit the package to Apple's notary service with xcrun notarytool
                      and the keychain profile PROFILE (made with 'xcrun notarytool
                      store-credentials'), wait for the result and staple the ticket with xcrun
                      stapler: to the disk image, or to NAME.app itself before it is archived
                      (for zip and tar.gz a zip is submitted). A rejection prints notarytool's
-                     log. The bundle must be signed (ostrel bundle --sign)
+                     log. The bundle must be signed (ostrel bundle --sign), and a disk
+                     image too (--sign)
 
 Every option's value may also follow it as --option=value, and @FILE stands for the
 arguments that FILE holds (see 'ostrel help').

@@ -268,6 +268,18 @@ TEST_F(Package, RefusesWhatCannotBePackagedBeforeWritingAnything) {
              return Strings{t.bundle(), "--format", "zip", "--force=yes"};
          },
          fixed("--force takes no value: give --force alone")},
+        {"an archive signed",
+         [](const Package& t) {
+             return Strings{t.bundle(), "--format", "tar.gz", "--sign", "Developer ID"};
+         },
+         fixed("--sign signs a disk image (--format dmg): a tar.gz archive holds the bundle as "
+               "ostrel bundle --sign signed it; leave --sign out")},
+        {"a disk image notarized unsigned",
+         [](const Package& t) {
+             return Strings{t.bundle(), "--format", "dmg", "--notarize", "profile"};
+         },
+         fixed("--notarize of a disk image needs --sign IDENTITY, the Developer ID Application "
+               "that signed the bundle: the image is signed before it is submitted")},
         {"bundle missing", [zipTo](const Package& t) { return zipTo(t, t.tmp / "None.app"); },
          [](const Package& t) { return "'" + (t.tmp / "None.app") + "' does not exist"; }},
         {"directory without .app",
@@ -499,6 +511,12 @@ public:
                                              "ls \"$folder\" >>'" +
                                              calls + "'\nreadlink \"$folder/Applications\" >>'" +
                                              calls + "'\necho image >\"$1\"\n");
+        // A signature is what follows the image; codesign.fail makes it fail.
+        writeScript(tmp / "bin/codesign", record + "[ -f '" + (tmp / "codesign.fail") +
+                                              "' ] && { echo 'codesign: no identity found' >&2; "
+                                              "exit 1; }\n"
+                                              "[ \"$1\" = --force ] && echo \"signed by $4\" "
+                                              ">>\"$5\"\nexit 0\n");
         writeScript(tmp / "bin/xcrun", record +
                                            "case \"$1 $2\" in\n"
                                            "'notarytool submit') [ -f \"$3\" ] || exit 9\n"
@@ -535,12 +553,14 @@ public:
         writeFile(tmp / "submit.status", std::to_string(exitStatus));
     }
 
-    tool::PackageOptions options(tool::PackageFormat format, const std::string& profile) const {
+    tool::PackageOptions options(tool::PackageFormat format, const std::string& profile,
+                                 const std::string& identity = "") const {
         tool::PackageOptions options;
         options.bundle = bundle();
         options.format = format;
         options.dest = tmp / "out/new";
         options.notarize = profile;
+        options.sign = identity;
         return options;
     }
 
@@ -576,23 +596,46 @@ TEST_F(MacPlan, DiskImageOfACopyBesideALinkToApplications) {
     EXPECT_EQ(Strings{"Hello.dmg"}, entries(tmp / "out/new"));
 }
 
-TEST_F(MacPlan, NotarizedDiskImageHasTheTicketStapledToIt) {
+TEST_F(MacPlan, DiskImageIsSignedThenNotarizedThenHasTheTicketStapledToIt) {
     std::ostringstream progress;
-    tool::buildPackage(options(tool::PackageFormat::DiskImage, "team profile"), progress);
+    tool::buildPackage(options(tool::PackageFormat::DiskImage, "team profile",
+                               "Developer ID Application: T"),
+                       progress);
     const Strings recorded = calls();
-    ASSERT_EQ(7u, recorded.size()) << testing::PrintToString(recorded);
-    EXPECT_EQ((Strings{"xcrun notarytool submit STAGE/Hello.dmg --keychain-profile team profile "
+    ASSERT_EQ(9u, recorded.size()) << testing::PrintToString(recorded);
+    EXPECT_EQ((Strings{"codesign --force --timestamp --sign Developer ID Application: T "
+                       "STAGE/Hello.dmg",
+                       "codesign --verify --strict STAGE/Hello.dmg",
+                       "xcrun notarytool submit STAGE/Hello.dmg --keychain-profile team profile "
                        "--wait",
                        "xcrun stapler staple STAGE/Hello.dmg"}),
               Strings(recorded.begin() + 5, recorded.end()));
     EXPECT_EQ("copying Hello.app into the disk image's folder with ditto\n"
               "making the disk image Hello.dmg with hdiutil\n"
+              "signing the disk image Hello.dmg as Developer ID Application: T with codesign\n"
               "submitting Hello.dmg to the notary service with the keychain profile team "
               "profile and waiting for the result\n"
               "notarized Hello.dmg: submission 0a1b2c3d-0000-4000-8000-000000000001 accepted\n"
               "stapling the notarization ticket to Hello.dmg\n",
               progress.str());
-    EXPECT_EQ("image\nticket\n", readFile(tmp / "out/new/Hello.dmg"));
+    EXPECT_EQ("image\nsigned by Developer ID Application: T\nticket\n",
+              readFile(tmp / "out/new/Hello.dmg"));
+}
+
+TEST_F(MacPlan, AnImageThatCannotBeSignedIsNeitherSubmittedNorLeft) {
+    writeFile(tmp / "codesign.fail", "");
+    std::ostringstream progress;
+    try {
+        tool::buildPackage(options(tool::PackageFormat::DiskImage, "P", "Developer ID"), progress);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ("codesign --force --timestamp --sign 'Developer ID' " +
+                      (tmp / ("out/new/.Hello.dmg.partial-" + std::to_string(::getpid()))) +
+                      "/Hello.dmg failed (exit status 1):\ncodesign: no identity found",
+                  std::string(e.what()));
+    }
+    EXPECT_EQ(0u, calls().back().find("codesign --force")) << "nothing submitted";
+    EXPECT_EQ(Strings{}, entries(tmp / "out"));
 }
 
 TEST_F(MacPlan, NotarizedZipHoldsTheBundleWithItsTicket) {
@@ -639,7 +682,7 @@ TEST_F(MacPlan, ARejectedSubmissionPrintsItsLogAndLeavesNothing) {
         fs::remove(tmp / "calls");
         std::ostringstream progress;
         try {
-            tool::buildPackage(options(tool::PackageFormat::DiskImage, "P"), progress);
+            tool::buildPackage(options(tool::PackageFormat::DiskImage, "P", "-"), progress);
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ("notarization of Hello.dmg: status " + c.status +
@@ -662,7 +705,7 @@ TEST_F(MacPlan, ARejectedSubmissionPrintsItsLogAndLeavesNothing) {
                 "echo 'Error: No Keychain password item found for profile: P' >&2; exit 1\n");
     try {
         std::ostringstream progress;
-        tool::buildPackage(options(tool::PackageFormat::DiskImage, "P"), progress);
+        tool::buildPackage(options(tool::PackageFormat::DiskImage, "P", "-"), progress);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         const std::string message = e.what();

@@ -34,6 +34,14 @@ public class PackageMojo extends OstrelMojo {
     @Parameter(property = "ostrel.force", defaultValue = "true")
     private boolean force;
 
+    /**
+     * macOS: the identity that signs a disk image (format dmg); the property ostrel.sign sets
+     * ostrel:bundle's too. A zip or tar.gz archive carries no signature of its own: it is not
+     * passed for them.
+     */
+    @Parameter(property = "ostrel.sign")
+    private String sign;
+
     /** macOS: the keychain profile of notarytool with which to notarise the package. */
     @Parameter(property = "ostrel.notarize")
     private String notarize;
@@ -52,6 +60,9 @@ public class PackageMojo extends OstrelMojo {
         options.add("--format", format);
         options.add("--dest", dest);
         options.flag("--force", force);
+        if ("dmg".equals(format)) {
+            options.add("--sign", sign);
+        }
         options.add("--notarize", notarize);
         return options.list();
     }
