@@ -271,7 +271,9 @@ void checkBundle(const Located& located, Diagnosis& d) {
     const fs::perms perms = fs::status(located.launcher, ec).permissions();
     if (!ec && (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) ==
                    fs::perms::none) {
-        d.add(Severity::Error, "the launcher '" + located.launcher + "' is not executable");
+        d.add(Severity::Error, "the launcher " + quoted(located.launcher) +
+                                   " is not executable: make it so with chmod +x " +
+                                   quoted(located.launcher));
     }
     const std::string plistPath = FileUtils::combinePath(d.bundleRoot, BundleLayout::infoPlist);
     const InfoPlistFile plist = InfoPlistFile::read(plistPath);

@@ -8,6 +8,7 @@
 #include "cli/Command.h"
 #include "cli/MadeDirectories.h"
 #include "cli/Process.h"
+#include "cli/Quoted.h"
 #include "cli/Staging.h"
 #include "package/DiskImage.h"
 #include "package/Notarization.h"
@@ -39,7 +40,15 @@ PackagePlan planPackage(const PackageOptions& options) {
         throw UsageError("'" + options.bundle + "' does not exist");
     }
     PackagePlan plan;
-    const fs::path bundle = fs::canonical(options.bundle, error);
+    fs::path bundle = fs::canonical(options.bundle, error);
+    // The launcher in it, or a link to either, as ostrel doctor takes them.
+    std::string launcher;
+    if (!error && fs::is_regular_file(bundle, error) &&
+        bundle.parent_path().filename() == "MacOS" &&
+        bundle.parent_path().parent_path().filename() == "Contents") {
+        launcher = bundle.string();
+        bundle = bundle.parent_path().parent_path().parent_path();
+    }
     const std::string file = bundle.filename().string();
     if (error || !fs::is_directory(bundle, error) || file.size() <= 4 ||
         file.compare(file.size() - 4, 4, ".app") != 0) {
@@ -47,11 +56,16 @@ PackagePlan planPackage(const PackageOptions& options) {
     }
     plan.bundle = bundle.string();
     plan.name = file.substr(0, file.size() - 4);
-    const std::string launcher = plan.bundle + "/Contents/MacOS/" + plan.name;
-    if (!fs::is_regular_file(launcher, error) || findProgram(launcher, "").empty()) {
-        throw UsageError("not a bundle: '" + options.bundle +
-                         "' has no executable Contents/MacOS/" + plan.name +
-                         " (make it with ostrel bundle)");
+    if (launcher.empty()) {
+        launcher = plan.bundle + "/Contents/MacOS/" + plan.name;
+    }
+    if (!fs::is_regular_file(launcher, error)) {
+        throw UsageError("not a bundle: '" + options.bundle + "' has no launcher Contents/MacOS/" +
+                         plan.name + " (make it with ostrel bundle)");
+    }
+    if (findProgram(launcher, "").empty()) {
+        throw UsageError("the launcher " + tool::quoted(launcher) +
+                         " is not executable: make it so with chmod +x " + tool::quoted(launcher));
     }
     checkPackageContents(plan.bundle);
 

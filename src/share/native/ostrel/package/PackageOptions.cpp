@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "cli/NameSuggestion.h"
 #include "cli/OptionWord.h"
 
 namespace tool {
@@ -10,6 +11,24 @@ namespace tool {
 namespace {
 
 const char* const seeHelp = "see 'ostrel package --help'";
+
+/// The format that an unknown --format value likely means: a name of tar.gz that other tools
+/// use (tgz), a file's extension, or a known name a letter or two off; "" for none.
+std::string formatMeant(const std::string& format) {
+    std::string name;
+    for (const char c : format) {
+        name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (!name.empty() && name[0] == '.') {
+        name.erase(0, 1);
+    }
+    for (const char* other : {"tgz", "tar", "gz", "gzip", "targz", "tar.gzip"}) {
+        if (name == other) {
+            return "tar.gz";
+        }
+    }
+    return suggestName(name, {"zip", "tar.gz", "dmg"});
+}
 
 } // namespace
 
@@ -79,7 +98,9 @@ PackageOptions PackageOptions::parse(const Arguments& args) {
                                                           {"dmg", PackageFormat::DiskImage}};
     const auto known = formats.find(format);
     if (known == formats.end()) {
-        throw UsageError("--format '" + format + "' must be zip, tar.gz or dmg");
+        const std::string meant = formatMeant(format);
+        throw UsageError("--format '" + format + "' must be zip, tar.gz or dmg" +
+                         (meant.empty() ? std::string() : ": did you mean " + meant + "?"));
     }
     options.format = known->second;
     if (!options.sign.empty() && options.format != PackageFormat::DiskImage) {

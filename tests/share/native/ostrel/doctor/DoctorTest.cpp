@@ -228,6 +228,22 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
                           "stops with \"Failed setting boot class path\": link the runtime again "
                           "(jlink) or copy it whole"});
          }},
+        {"a launcher without its execute bit", goodCfg,
+         [](const Bundle& b) {
+             withJar(b);
+             // A copy: the bundle's launcher is a hard link to the one the tests built.
+             std::filesystem::remove(b.launcher());
+             std::filesystem::copy_file(OSTREL_LAUNCHER, b.launcher());
+             std::filesystem::permissions(b.launcher(), std::filesystem::perms(0644));
+         },
+         1, false,
+         [](const Bundle& b) {
+             const std::string launcher = "\"" + b.launcher() + "\"";
+             return plus({"error -: the launcher " + launcher +
+                              " is not executable: make it so with chmod +x " + launcher,
+                          jarNote(b, 2)},
+                         runtimeNotes(b));
+         }},
         {"a misspelt section",
          "[Aplication]\napp.classpath=$APPDIR/hello.jar\napp.mainclass=Hello\n", withJar, 1, true,
          [](const Bundle& b) {

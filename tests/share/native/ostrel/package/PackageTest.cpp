@@ -176,6 +176,17 @@ TEST_F(Package, ZipAndTarGzUnpackToTheBundleWithItsLinksAndModes) {
     }
 }
 
+// As ostrel doctor takes them: the bundle, the launcher in it, or a link to either.
+TEST_F(Package, TakesTheLauncherInTheBundleOrALinkToIt) {
+    fs::create_symlink(bundle() + "/Contents/MacOS/Hello", tmp / "link");
+    for (const std::string& given : {bundle() + "/Contents/MacOS/Hello", tmp / "link"}) {
+        SCOPED_TRACE(given);
+        const Outcome outcome = run({given, "--format", "zip", "--dest", tmp / "dist", "--force"});
+        ASSERT_EQ(0, outcome.status) << outcome.err;
+        EXPECT_EQ(tmp / "dist/Hello.zip\n", outcome.out);
+    }
+}
+
 TEST_F(Package, GoesBesideTheBundleByDefaultOrIntoADestinationItMakes) {
     const Outcome beside = run({bundle(), "--format", "zip"});
     ASSERT_EQ(0, beside.status) << beside.err;
@@ -238,6 +249,21 @@ TEST_F(Package, RefusesWhatCannotBePackagedBeforeWritingAnything) {
              return Strings{t.bundle(), "--format", "rar"};
          },
          fixed("--format 'rar' must be zip, tar.gz or dmg")},
+        {"another tool's name of a format",
+         [](const Package& t) {
+             return Strings{t.bundle(), "--format", "tgz"};
+         },
+         fixed("--format 'tgz' must be zip, tar.gz or dmg: did you mean tar.gz?")},
+        {"a format's extension",
+         [](const Package& t) {
+             return Strings{t.bundle(), "--format", ".ZIP"};
+         },
+         fixed("--format '.ZIP' must be zip, tar.gz or dmg: did you mean zip?")},
+        {"a format misspelt",
+         [](const Package& t) {
+             return Strings{t.bundle(), "--format", "tar.gzz"};
+         },
+         fixed("--format 'tar.gzz' must be zip, tar.gz or dmg: did you mean tar.gz?")},
         {"format twice",
          [](const Package& t) {
              return Strings{t.bundle(), "--format", "zip", "--format=tar.gz"};
@@ -305,7 +331,7 @@ TEST_F(Package, RefusesWhatCannotBePackagedBeforeWritingAnything) {
          },
          [](const Package& t) {
              return "not a bundle: '" + (t.tmp / "Empty.app") +
-                    "' has no executable Contents/MacOS/Empty (make it with ostrel bundle)";
+                    "' has no launcher Contents/MacOS/Empty (make it with ostrel bundle)";
          }},
         {"launcher that is not executable",
          [zipTo](const Package& t) {
@@ -313,8 +339,10 @@ TEST_F(Package, RefusesWhatCannotBePackagedBeforeWritingAnything) {
              return zipTo(t, t.tmp / "Plain.app");
          },
          [](const Package& t) {
-             return "not a bundle: '" + (t.tmp / "Plain.app") +
-                    "' has no executable Contents/MacOS/Plain (make it with ostrel bundle)";
+             // As the doctor says it.
+             const std::string launcher = "\"" + (t.tmp / "Plain.app/Contents/MacOS/Plain") + "\"";
+             return "the launcher " + launcher + " is not executable: make it so with chmod +x " +
+                    launcher;
          }},
         {"absolute link out of the bundle",
          [zipTo](const Package& t) {
