@@ -82,7 +82,8 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress);
 /// step fails.
 void assembleBundle(BundleBuild& build);
 
-/// planBundle; verifyInputs (unless --no-verify); then, in a Staging (cli/Staging.h) beside the
+/// planBundle; broughtFiles::plan (BroughtFiles.h), for what the jars' manifests name outside
+/// the inputs; verifyInputs (unless --no-verify); then, in a Staging (cli/Staging.h) beside the
 /// destination, .NAME.app.partial-PID, assembleBundle, prepareNativeCode (NativeSigning.h), the
 /// steps and signing when asked; then
 /// the bundle is moved into place, replacing an existing one (with --force) only once the new
