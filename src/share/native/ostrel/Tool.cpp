@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "bundle/BundleCommand.h"
+#include "clean/CleanCommand.h"
 #include "cli/ArgumentFile.h"
 #include "cli/Interrupts.h"
 #include "cli/Json.h"
@@ -32,6 +33,7 @@ const std::vector<Subcommand> table = {
     {"doctor", "say why a bundle will not start, without starting it", doctor, true},
     {"package", "archive NAME.app as zip or tar.gz, or (macOS) a disk image, and notarize it",
      package},
+    {"clean", "empty the caches of runtimes and scans that ostrel keeps for later bundles", clean},
     {"help", "this text, or with a command's name its help", help},
 };
 

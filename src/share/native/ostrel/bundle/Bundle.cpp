@@ -28,6 +28,7 @@
 #include "cli/Quoted.h"
 #include "cli/Staging.h"
 #include "formats/InfoPlist.h"
+#include "runtime/CompressedOops.h"
 #include "runtime/RuntimeImage.h"
 
 namespace fs = std::filesystem;
@@ -421,6 +422,15 @@ void assembleRuntime(BundleBuild& build) {
         }
         image.appModules = build.linkedModules;
         image.appModuleFiles = build.linkedModuleFiles;
+        image.compress = build.options.compress;
+        image.cache = build.options.cache;
+        // The second archive serves only starts without compressed object pointers.
+        const std::string option = compressedOops::turnedOffBy(build.options.javaOptions);
+        image.uncompressedOopsArchive = !option.empty();
+        if (image.uncompressedOopsArchive && build.jdk.feature >= 17) {
+            build.step("keeping the class-data archive for uncompressed object pointers: " +
+                       option + " may turn them off");
+        }
     }
     build.runtime = makeRuntime(image, build.runtimeHome(), *build.progress);
 }

@@ -115,6 +115,7 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
     std::string trainingTimeout;
     std::string trainingDuration;
     bool noVerify = false;
+    bool noCache = false;
     std::map<std::string, std::string*> single = {
         {"--name", &options.name},
         {"--dest", &options.dest},
@@ -150,6 +151,8 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
         {"--force", &options.force},
         {"--startup-cache", &options.startupCache},
         {"--no-verify", &noVerify},
+        {"--compress", &options.compress},
+        {"--no-cache", &noCache},
         {"--verbose", &options.verbose},
     };
     std::map<std::string, bool> given;
@@ -305,6 +308,11 @@ BundleOptions BundleOptions::parse(const Arguments& args) {
                          "has all of the JDK's modules");
     }
     options.verify = !noVerify;
+    options.cache = !noCache;
+    if (options.linkRuntime && (options.compress || noCache)) {
+        throw UsageError(std::string(options.compress ? "--compress" : "--no-cache") +
+                         " cannot be used with --link-runtime: the JDK is linked as it is");
+    }
     for (const std::string& option : options.javaOptions) {
         // The launcher passes each value on as one argument before the main class: anything
         // else than an option is taken for the class to start.
@@ -359,7 +367,8 @@ std::string bundleHelp() {
            (--main-class CLASS | --main-jar JAR | --main-module MOD[/CLASS])
            [--input FILE_OR_DIR]... [--module-path FILE_OR_DIR]... [--java-option OPT]...
            [--arg ARG]... [--runtime JAVA_HOME] [--add-modules M[,M...]] [--link-runtime]
-           [--identifier ID] [--version X[.Y[.Z]]] [--icon FILE.png|FILE.icns]... [--splash FILE]
+           [--compress] [--no-cache] [--identifier ID] [--version X[.Y[.Z]]]
+           [--icon FILE.png|FILE.icns]... [--splash FILE]
            [--info-plist FILE] [--document-type NAME:EXT[,EXT...][:ROLE]]...
            [--url-scheme SCHEME]... [--category UTI] [--copyright TEXT]
            [--launcher FILE] [--sign IDENTITY [--entitlements FILE]] [--force] [--no-verify]
@@ -400,6 +409,12 @@ Runtime:
                          each must be one of the runtime's modules
   --link-runtime         no copy: link to the installed JDK. Quick, for
                          development; the bundle then runs only where that JDK is
+  --compress             jlink compresses the runtime's classes (ZIP): a sixth smaller, and
+                         each class that the class-data archive does not hold is decompressed
+                         as it loads
+  --no-cache             link the runtime with jlink even when the user's cache holds one
+                         made of the same JDK, modules and options, and keep none there
+                         (ostrel clean empties the cache)
 
 Bundle:
   --identifier ID        CFBundleIdentifier (default app.ostrel.NAME)

@@ -25,6 +25,11 @@ struct BundleOptions {
     std::string runtime;
     std::vector<std::string> addModules; ///< one module a value, commas split
     bool linkRuntime = false;
+    /// jlink compresses the runtime's module image (--compress).
+    bool compress = false;
+    /// The runtime may come from the user's cache of runtimes and is kept there (--no-cache:
+    /// neither).
+    bool cache = true;
     std::string identifier; ///< empty: derived from name
     std::string version = "1.0";
     /// --icon: square PNGs, made into NAME.icns, or one .icns file, copied.

@@ -251,6 +251,11 @@ std::string scannedString(const std::string& text) {
     return text;
 }
 
+std::string scanCacheDirectory() {
+    const std::string base = userCacheDirectory();
+    return base.empty() ? std::string() : base + "/ostrel/class-scans";
+}
+
 ClassScan scanClasses(const std::string& path, int release) {
     ClassScan scan;
     scan.path = path;
@@ -266,11 +271,11 @@ ClassScan scanClasses(const std::string& path, int release) {
         return scan;
     }
     std::string entry;
-    const std::string cacheDirectory = userCacheDirectory();
+    const std::string cacheDirectory = scanCacheDirectory();
     if (!cacheDirectory.empty()) {
         try {
-            entry = cacheDirectory + "/ostrel/class-scans/" + sha256OfFile(path).substr(0, 40) +
-                    "-" + std::to_string(release) + ".txt";
+            entry = cacheDirectory + "/" + sha256OfFile(path).substr(0, 40) + "-" +
+                    std::to_string(release) + ".txt";
         } catch (const std::runtime_error& e) {
             scan.error = e.what();
             return scan;

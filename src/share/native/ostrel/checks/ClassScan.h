@@ -40,6 +40,10 @@ std::string scannedString(const std::string& text);
 /// container cannot be read, unread names the class files that cannot.
 ClassScan scanClasses(const std::string& path, int release);
 
+/// Where scanClasses keeps its results: userCacheDirectory() + "/ostrel/class-scans"; "" when
+/// there is no user cache directory.
+std::string scanCacheDirectory();
+
 } // namespace tool::checks
 
 #endif

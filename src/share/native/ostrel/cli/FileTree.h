@@ -37,6 +37,13 @@ std::string remove(const std::string& path);
 /// with these permission bits. Throws as copy() does.
 void copyFile(const std::string& source, const std::string& target, unsigned permissions);
 
+/// copyFile, with the target sharing the source's blocks where the file system can (FICLONE on
+/// Linux, clonefile on macOS): it costs neither the time of a copy nor its space until one of
+/// the two is written, and a write to either leaves the other as it was, unlike a hard link.
+/// Elsewhere (most file systems, or across two of them) the bytes are copied. Throws as copy()
+/// does.
+void cloneFile(const std::string& source, const std::string& target, unsigned permissions);
+
 } // namespace fileTree
 
 } // namespace tool

@@ -1,6 +1,7 @@
 #include "runtime/JavaRuntime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -100,6 +101,38 @@ bool JavaRuntime::hasTool(const std::string& name) const {
 std::string JavaRuntime::description() const {
     return (version.empty() ? std::string("release unknown") : version) + " at " + home +
            (foundBy.empty() ? std::string() : " (" + foundBy + ")");
+}
+
+std::string jdkIdentity(const JavaRuntime& jdk) {
+    std::string identity = jdk.home + "\n" + readRelease(jdk.home + "/release") + "\n";
+    const auto stamp = [&identity](const fs::path& file) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(file, error);
+        if (error) {
+            return;
+        }
+        // The clock's count is __int128 in some standard libraries: std::to_string has no
+        // overload for it.
+        const auto since = fs::last_write_time(file, error).time_since_epoch();
+        identity += file.filename().string() + " " + std::to_string(size) + " " +
+                    std::to_string(static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(since).count())) +
+                    "\n";
+    };
+    stamp(jdk.home + "/lib/modules");
+    std::vector<fs::path> jmods;
+    std::error_code error;
+    for (fs::directory_iterator it(jdk.home + "/jmods", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().extension() == ".jmod") {
+            jmods.push_back(it->path());
+        }
+    }
+    std::sort(jmods.begin(), jmods.end());
+    for (const fs::path& jmod : jmods) {
+        stamp(jmod);
+    }
+    return identity;
 }
 
 int featureRelease(const std::string& releaseText, std::string* version) {
@@ -305,32 +338,6 @@ std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
     java.arg("--limit-modules").arg(module).arg("--add-modules").arg(module);
     java.arg("--show-module-resolution").arg("-version");
     return runtimeModulesOfResolution(wholeOutput(java.runChecked(), "java"));
-}
-
-std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
-                                        const std::vector<std::string>& modules,
-                                        const std::string& output, const std::string& modulePath) {
-    std::string list;
-    for (const std::string& module : modules) {
-        list += (list.empty() ? "" : ",") + module;
-    }
-    std::vector<std::string> arguments;
-    if (!modulePath.empty()) {
-        // The JDK's own modules come from its jmods or its run-time image, as without one.
-        arguments = {"--module-path", modulePath};
-    }
-    for (const char* argument :
-         {"--add-modules", list.c_str(), "--strip-debug", "--no-header-files", "--no-man-pages"}) {
-        arguments.push_back(argument);
-    }
-    // The runtime's own class-data archive: without it a reduced runtime starts slower than
-    // the JDK it came from.
-    if (jdk.feature >= 17) {
-        arguments.push_back("--generate-cds-archive");
-    }
-    arguments.push_back("--output");
-    arguments.push_back(output);
-    return arguments;
 }
 
 } // namespace tool

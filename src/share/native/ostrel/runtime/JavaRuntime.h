@@ -28,6 +28,12 @@ struct JavaRuntime {
     std::string description() const;
 };
 
+/// What tells one JDK's contents from another's, cheaply: its home, its release file and the size
+/// and time of its module image (lib/modules) and of each of its jmods/*.jmod, the files that jlink
+/// links from. A JDK updated in place, or another one put at its home, gets another identity. For
+/// the keys of the tool's caches; never throws (what cannot be read counts as missing).
+std::string jdkIdentity(const JavaRuntime& jdk);
+
 /// What a runtime directory is searched for, in order, for messages.
 extern const char* const runtimeLibraryCandidates;
 
@@ -72,13 +78,6 @@ std::vector<std::string> requiredRuntimeModules(const JavaRuntime& jdk,
 /// The JDK modules that `java --show-module-resolution` output shows the application modules
 /// (those read from a file: location) reaching by requires from their roots.
 std::vector<std::string> runtimeModulesOfResolution(const std::string& resolution);
-
-/// The jlink command line's options for a reduced runtime of these modules at output, the
-/// application's own modules among them found on modulePath (':'-joined; "" for none).
-std::vector<std::string> jlinkArguments(const JavaRuntime& jdk,
-                                        const std::vector<std::string>& modules,
-                                        const std::string& output,
-                                        const std::string& modulePath = std::string());
 
 } // namespace tool
 

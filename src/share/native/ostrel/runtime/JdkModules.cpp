@@ -1,6 +1,5 @@
 #include "runtime/JdkModules.h"
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -81,23 +80,6 @@ std::string lowerCase(std::string text) {
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return text;
-}
-
-/// What tells one JDK's modules from another's: where it is, its release and its image.
-std::string identityOf(const JavaRuntime& jdk) {
-    std::string identity = jdk.home + "\n";
-    try {
-        identity += fileText::read(jdk.home + "/release", 1 << 20);
-    } catch (const std::runtime_error&) {
-    }
-    std::error_code error;
-    const std::string image = jdk.home + "/lib/modules";
-    identity += "\n" + std::to_string(fs::file_size(image, error));
-    // The clock's count is __int128 in some standard libraries: std::to_string has no overload.
-    const auto since = fs::last_write_time(image, error).time_since_epoch();
-    identity += " " + std::to_string(static_cast<long long>(
-                          std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
-    return identity;
 }
 
 /// A directory of its own for the program's source, removed with everything in it.
@@ -225,12 +207,16 @@ JdkModules JdkModules::parse(const std::string& text) {
     return jdk;
 }
 
+std::string JdkModules::cacheDirectory() {
+    const std::string base = userCacheDirectory();
+    return base.empty() ? std::string() : base + "/ostrel/jdk-modules";
+}
+
 JdkModules JdkModules::of(const JavaRuntime& jdk) {
-    const std::string cacheDirectory = userCacheDirectory();
-    const std::string entry = cacheDirectory.empty()
-                                  ? std::string()
-                                  : cacheDirectory + "/ostrel/jdk-modules/" +
-                                        sha256Of(identityOf(jdk)).substr(0, 32) + ".txt";
+    const std::string directory = cacheDirectory();
+    const std::string entry =
+        directory.empty() ? std::string()
+                          : directory + "/" + sha256Of(jdkIdentity(jdk)).substr(0, 32) + ".txt";
     if (!entry.empty()) {
         if (const std::optional<std::string> kept =
                 cacheText::read(entry, cacheKind, outputLimit)) {

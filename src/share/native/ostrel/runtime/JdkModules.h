@@ -45,6 +45,10 @@ struct JdkModules {
     /// its java on the program's source (release 11 and later), then kept there. Throws
     /// std::runtime_error when the JDK cannot tell.
     static JdkModules of(const JavaRuntime& jdk);
+
+    /// Where of() keeps the descriptions: userCacheDirectory() + "/ostrel/jdk-modules"; "" when
+    /// there is no user cache directory.
+    static std::string cacheDirectory();
 };
 
 } // namespace tool

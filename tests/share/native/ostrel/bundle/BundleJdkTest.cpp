@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "Jdk.h"
 #include "TestSupport.h"
 #include "runtime/JavaRuntime.h"
+#include "runtime/RuntimeImage.h"
 
 namespace fs = std::filesystem;
 
@@ -52,16 +55,16 @@ std::string sharedRuntime(const Jdk& jdk) {
     makeDirs(fs::path(cache).parent_path().string());
     const std::string partial = cache + ".partial-" + std::to_string(::getpid());
     fs::remove_all(partial);
-    tool::JavaRuntime runtime;
-    runtime.home = jdk.home;
-    runtime.feature = jdk.feature;
-    Strings argv = {"jlink"};
-    for (const std::string& argument : tool::jlinkArguments(runtime, {"java.base"}, partial)) {
-        argv.push_back(argument);
-    }
-    const ProcessResult linked = jvmProcess(ChildProcess(jdk.home + "/bin/jlink").args(argv)).run();
-    if (linked.exitStatus != 0) {
-        ADD_FAILURE() << describe(linked);
+    tool::RuntimeImage image;
+    image.jdk.home = jdk.home;
+    image.jdk.feature = jdk.feature;
+    image.modules = {"java.base"};
+    image.cache = false;
+    std::ostringstream progress;
+    try {
+        tool::makeRuntime(image, partial, progress);
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << e.what();
         return "";
     }
     std::error_code error;

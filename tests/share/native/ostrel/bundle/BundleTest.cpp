@@ -245,8 +245,7 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
               readFile(runtime() + "/jdeps.calls"));
     const std::string staged = readFile(runtime() + "/jlink.call");
     const std::string expected = "--add-modules java.base,java.sql,jdk.crypto.ec,jdk.localedata "
-                                 "--strip-debug --no-header-files --no-man-pages "
-                                 "--generate-cds-archive --output ";
+                                 "--strip-debug --no-header-files --no-man-pages --output ";
     ASSERT_EQ(expected, staged.substr(0, expected.size()));
     // The runtime was linked inside the staging directory's bundle, beside the destination.
     const std::string output = staged.substr(expected.size());
@@ -255,6 +254,9 @@ TEST_F(Bundle, ReducesAJdkWithItsJlinkAndTheModulesJdepsFinds) {
     EXPECT_EQ("/Hello.app/Contents/runtime/Contents/Home\n", output.substr(output.size() - 42));
     EXPECT_EQ("jli\n", readFile(home() + "/lib/libjli.so"));
     EXPECT_EQ("libjli.so", fs::read_symlink(home() + "/lib/libjli.dylib").string());
+    // The image's own java made the archive for compressed object pointers, and only that.
+    EXPECT_EQ("archive\n", readFile(home() + "/lib/server/classes.jsa"));
+    EXPECT_FALSE(fs::exists(home() + "/lib/server/classes_nocoops.jsa"));
 }
 
 TEST_F(Bundle, AFailedStepLeavesNothingBehind) {

@@ -86,19 +86,6 @@ TEST(JavaRuntimeTest, ModulesOfAResolutionAreTheRuntimesOnes) {
               tool::runtimeModulesOfResolution(resolution));
 }
 
-TEST(JavaRuntimeTest, JlinkKeepsAClassDataArchiveWhereTheJdkCanMakeOne) {
-    tool::JavaRuntime jdk;
-    jdk.feature = 17;
-    EXPECT_EQ((std::vector<std::string>{"--add-modules", "java.base,java.sql", "--strip-debug",
-                                        "--no-header-files", "--no-man-pages",
-                                        "--generate-cds-archive", "--output", "out"}),
-              tool::jlinkArguments(jdk, {"java.base", "java.sql"}, "out"));
-    jdk.feature = 11;
-    EXPECT_EQ((std::vector<std::string>{"--add-modules", "java.base", "--strip-debug",
-                                        "--no-header-files", "--no-man-pages", "--output", "out"}),
-              tool::jlinkArguments(jdk, {"java.base"}, "out"));
-}
-
 TEST(JavaRuntimeTest, JdepsTakesEveryPathForAPathEvenWhenItBeginsWithADash) {
     // A file named --class-path would take the next jar away from the analysis, and the runtime
     // would lack the modules that jar needs.

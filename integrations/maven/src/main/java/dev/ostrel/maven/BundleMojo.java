@@ -73,6 +73,17 @@ public class BundleMojo extends OstrelMojo {
     @Parameter(property = "ostrel.linkRuntime", defaultValue = "false")
     private boolean linkRuntime;
 
+    /**
+     * jlink compresses the runtime's classes: smaller, each class outside the class-data
+     * archive inflated as it loads.
+     */
+    @Parameter(property = "ostrel.compress", defaultValue = "false")
+    private boolean compress;
+
+    /** Links the runtime anew even when ostrel's cache of runtimes holds one, and keeps none. */
+    @Parameter(property = "ostrel.noCache", defaultValue = "false")
+    private boolean noCache;
+
     /** CFBundleIdentifier; default: ostrel's, app.ostrel.NAME. */
     @Parameter(property = "ostrel.identifier")
     private String identifier;
@@ -176,6 +187,8 @@ public class BundleMojo extends OstrelMojo {
         options.add("--runtime", runtime);
         options.add("--add-modules", addModules);
         options.flag("--link-runtime", linkRuntime);
+        options.flag("--compress", compress);
+        options.flag("--no-cache", noCache);
         options.add("--identifier", identifier);
         options.add("--version", version != null ? version : bundleVersion(project.getVersion()));
         options.addEach("--icon", icons);
