@@ -64,7 +64,7 @@ std::string turnedOffBy(const std::vector<std::string>& javaOptions) {
             const std::string value = option.substr(startsWith(option, "-Xmx") ? 4 : 16);
             const std::optional<std::uint64_t> size = sizeOf(value);
             heapGiven = true;
-            largeHeap = !size || *size >= heapLimit ? option : std::string();
+            largeHeap = !size || *size > heapLimit ? option : std::string();
         } else if (option == "-XX:+UseZGC") {
             zgc = option;
         } else if (option == "-XX:-UseZGC") {

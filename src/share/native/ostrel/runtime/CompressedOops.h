@@ -12,14 +12,15 @@ namespace tool {
 /// others, so a runtime whose application never runs without them needs only the first.
 namespace compressedOops {
 
-/// The smallest maximum heap for which the JVM turns them off. Its own limit is 32 GiB less the
-/// alignment of its heap's start and size, which depend on the collector (-Xmx32736m keeps them
-/// with G1, -Xmx32737m does not): every alignment that a JVM of 17 to 25 takes lies below this.
-inline constexpr std::uint64_t heapLimit = (std::uint64_t(32) << 30) - (std::uint64_t(64) << 20);
+/// The largest maximum heap with which the JVM keeps them. Its own limit is 32 GiB less the
+/// alignment of its heap, which depends on the collector: -Xmx32736m keeps them with G1 (of
+/// 16 MiB regions at that size, as 17 to 25 take), -Xmx32737m does not; the serial collector
+/// keeps them up to -Xmx32760m.
+inline constexpr std::uint64_t heapLimit = (std::uint64_t(32) << 30) - (std::uint64_t(32) << 20);
 
 /// The option among javaOptions that may have the JVM run without compressed object pointers,
 /// "" when none does; of options that set one flag, the last counts, as in the JVM. Such are
-/// -XX:-UseCompressedOops; a maximum heap of heapLimit or more (-Xmx, -XX:MaxHeapSize, with k,
+/// -XX:-UseCompressedOops; a maximum heap above heapLimit (-Xmx, -XX:MaxHeapSize, with k,
 /// m, g or t); ZGC (-XX:+UseZGC), which never uses them; without a maximum heap, one of the
 /// options that size it from the machine's memory (-XX:MaxRAM, -XX:MaxRAMPercentage and the
 /// other RAM fractions and percentages): given one, the JVM no longer keeps the heap below the

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ByteSize.h"
 #include "cli/FileTree.h"
 #include "cli/Process.h"
 #include "cli/UserCache.h"
@@ -334,7 +335,7 @@ std::string RuntimeCache::store(const std::string& key, const std::string& home)
         }
         const std::vector<Item> items = copyAndDescribe(home, path + "/home");
         if (bytesOf(items) > limit) {
-            return "it is larger than the cache's limit of " + std::to_string(limit >> 20) + " MiB";
+            return "it is larger than the cache's limit of " + byteSize(limit);
         }
         std::string body;
         for (const Item& item : items) {
