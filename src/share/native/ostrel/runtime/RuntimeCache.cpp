@@ -228,6 +228,11 @@ std::string RuntimeCache::userDirectory() {
     return base.empty() ? std::string() : base + "/ostrel/runtimes";
 }
 
+bool RuntimeCache::holds(const std::string& key) const {
+    std::error_code error;
+    return !dir.empty() && isKey(key) && fs::is_directory(dir + "/" + key, error);
+}
+
 RuntimeCache::Fetch RuntimeCache::fetch(const std::string& key, const std::string& home,
                                         std::string* why) const {
     const std::string entry = dir + "/" + key;

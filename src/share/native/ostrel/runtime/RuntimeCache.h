@@ -28,6 +28,9 @@ public:
     /// userCacheDirectory() + "/ostrel/runtimes"; "" when there is no user cache directory.
     static std::string userDirectory();
 
+    /// Whether an entry of key is there, sound or not.
+    bool holds(const std::string& key) const;
+
     /// How fetch() went.
     enum class Fetch {
         Copied,  ///< home holds the runtime of the entry, checked file by file

@@ -201,10 +201,12 @@ JavaRuntime makeRuntime(const RuntimeImage& image, const std::string& home,
             }
         }
         std::string damage;
-        const RuntimeCache::Fetch fetched = cache ? cache->fetch(key, home, &damage)
-                                                  : RuntimeCache::Fetch::Missing;
-        if (fetched == RuntimeCache::Fetch::Copied) {
+        RuntimeCache::Fetch fetched = RuntimeCache::Fetch::Missing;
+        if (cache && cache->holds(key)) {
             progress << "copying a runtime of " << modulesText(image) << " from the cache\n";
+            fetched = cache->fetch(key, home, &damage);
+        }
+        if (fetched == RuntimeCache::Fetch::Copied) {
             cache.reset();
         } else {
             if (fetched == RuntimeCache::Fetch::Damaged) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -304,6 +305,125 @@ TEST_F(Bundle, AFullDiskIsReportedAsOne) {
     const Strings err = lines(result.err);
     EXPECT_EQ("ostrel bundle: cannot copy \"" + (tmp / "big.jar") + "\": No space left on device",
               err.empty() ? "" : err.back());
+}
+
+/// Whether a test may mount a small file system where only its child sees it; else why not.
+std::string noPrivateMounts() {
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
+        ChildProcess("/usr/bin/unshare").args({"unshare", "-m", "true"}).run().exitStatus != 0) {
+        return "a small file system of its own needs root and unshare -m";
+    }
+    return "";
+}
+
+/// The tool with options, run with a file system of 1 MiB mounted at mount, where only this run
+/// sees it, and the user's cache directory at cacheHome; its output ends with "status N, left:
+/// NAMES", NAMES being what the file system then holds at path (relative to mount).
+ProcessResult onSmallDisk(const std::string& mount, const std::string& path,
+                          const std::string& cacheHome, const Strings& options) {
+    // $0 is the mount, then the cache home and the path, then the tool's command line.
+    Strings argv = {"unshare",
+                    "-m",
+                    "sh",
+                    "-c",
+                    "mount -t tmpfs -o size=1m ostrel-test \"$0\" || exit 99\n"
+                    "cache=$1 left=$2; shift 2\n"
+                    "mkdir -p \"$0/$left\"; XDG_CACHE_HOME=\"$cache\" \"$@\"\n"
+                    "echo \"status $?, left: $(ls -A \"$0/$left\")\"",
+                    mount,
+                    cacheHome,
+                    path};
+    const Strings command = toolCommand(options);
+    argv.insert(argv.end(), command.begin(), command.end());
+    return ChildProcess("/usr/bin/unshare").args(argv).run();
+}
+
+/// A jlink that links a runtime of release 25 with a file of 2 MiB, more than a small disk holds.
+const std::string largeJlink = "while [ \"$1\" != --output ]; do shift; done\n" +
+                               standInImage("25.0.1") +
+                               "head -c 2097152 /dev/zero >\"$2/lib/large\"\n";
+
+TEST_F(Bundle, AFullDiskInTheCacheOfRuntimesFailsNothingAndLeavesNoPartOfAnEntry) {
+    const std::string unavailable = noPrivateMounts();
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink", largeJlink);
+    makeDirs(tmp / "cache");
+    const ProcessResult result =
+        onSmallDisk(tmp / "cache", "ostrel/runtimes", tmp / "cache", complete());
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ(tmp / "out/Hello.app\nstatus 0, left: \n", result.out);
+    const std::string warning = "warning: the runtime is not kept in the cache " +
+                                (tmp / "cache/ostrel/runtimes") + ": cannot copy \"";
+    EXPECT_NE(std::string::npos, result.err.find(warning)) << result.err;
+    EXPECT_NE(std::string::npos,
+              result.err.find("/Contents/runtime/Contents/Home/lib/large\": No space left on "
+                              "device\n"))
+        << result.err;
+    EXPECT_EQ(Strings{"Hello.app"}, entries(tmp / "out"));
+    EXPECT_EQ(2u << 20, fs::file_size(home() + "/lib/large"));
+}
+
+TEST_F(Bundle, AFullDiskWhileTheRuntimeIsCopiedFromTheCacheIsReportedAsOne) {
+    const std::string unavailable = noPrivateMounts();
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink", largeJlink);
+    {
+        const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", tmp / "cache");
+        const Outcome filled = run(withValue(complete(), "--dest", tmp / "first"));
+        ASSERT_EQ(0, filled.status) << filled.err;
+    }
+    const Strings entry = entries(tmp / "cache/ostrel/runtimes");
+    ASSERT_EQ(1u, entry.size());
+    const ProcessResult result = onSmallDisk(tmp / "out", "", tmp / "cache", complete());
+    ASSERT_EQ(0, result.exitStatus) << describe(result);
+    EXPECT_EQ("status 1, left: \n", result.out);
+    const Strings err = lines(result.err);
+    ASSERT_LE(2u, err.size());
+    EXPECT_EQ("copying a runtime of java.base from the cache", err[err.size() - 2]);
+    EXPECT_EQ("ostrel bundle: cannot copy \"" +
+                  (tmp / ("cache/ostrel/runtimes/" + entry[0] + "/home/lib/large")) +
+                  "\": No space left on device",
+              err.back());
+    EXPECT_EQ(entry, entries(tmp / "cache/ostrel/runtimes")) << "the entry is sound";
+}
+
+TEST_F(Bundle, TwoRunsThatLinkOneRuntimeAtOnceBothBundleItAndKeepOneEntry) {
+    // Each jlink waits until both runs have reached it.
+    writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
+    writeScript(runtime() + "/bin/jlink", "touch \"" + (tmp / "linking.") + "$$\"\n" +
+                                              "while [ $(ls \"" + tmp.path() +
+                                              "\" | grep -c '^linking[.]') -lt 2 ]; do sleep "
+                                              "0.01; done\n" +
+                                              largeJlink);
+    const std::map<std::string, std::string> env = {{"XDG_CACHE_HOME", tmp / "cache"}};
+    BackgroundProcess first(toolCommand(withValue(complete(), "--dest", tmp / "out/a")), tmp.path(),
+                            env);
+    BackgroundProcess second(toolCommand(withValue(complete(), "--dest", tmp / "out/b")),
+                             tmp.path(), env);
+    for (BackgroundProcess* run : {&first, &second}) {
+        const int status = run->wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << describeStatus(status) << ": " << run->err();
+        EXPECT_NE(std::string::npos, run->err().find("linking a runtime of java.base with jlink"));
+        EXPECT_EQ(std::string::npos, run->err().find("warning")) << run->err();
+    }
+    for (const char* dest : {"out/a", "out/b"}) {
+        EXPECT_EQ(2u << 20,
+                  fs::file_size(tmp / (std::string(dest) +
+                                       "/Hello.app/Contents/runtime/Contents/Home/lib/large")));
+    }
+    EXPECT_EQ(1u, entries(tmp / "cache/ostrel/runtimes").size())
+        << "no fill is left, and one entry is kept";
+    const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", tmp / "cache");
+    const Outcome third = run(withValue(complete(), "--dest", tmp / "out/c"));
+    EXPECT_NE(std::string::npos, third.err.find("copying a runtime of java.base from the cache"))
+        << third.err;
 }
 
 /// The same stand-ins, and the tool run as an unprivileged user, for whom modes count.

@@ -143,7 +143,7 @@ TEST_F(BundleRuntimeCache, ADamagedEntryIsLinkedAnewAndReplaced) {
     writeFile(cache() + "/" + kept()[0] + "/home/lib/server/libjvm.so", "jvn\n");
     const Outcome outcome = run(with(complete(), {"--force"}));
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_EQ(before() +
+    EXPECT_EQ(before() + cachedLine() +
                   "the cache's runtime of java.base is damaged (lib/server/libjvm.so differs "
                   "from when it was kept): removed, linking it anew\n" +
                   linkLine() + notStarted(),
