@@ -30,6 +30,7 @@
 #include "bundle/BundleOptions.h"
 #include "cli/Interrupts.h"
 #include "cli/PathExchange.h"
+#include "runtime/RuntimeCache.h"
 
 namespace {
 
@@ -375,6 +376,7 @@ TEST_F(Bundle, AFullDiskWhileTheRuntimeIsCopiedFromTheCacheIsReportedAsOne) {
     writeScript(runtime() + "/bin/jlink", largeJlink);
     {
         const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", tmp / "cache");
+        const testing_support::ScopedEnv home("HOME", tmp / "cache");
         const Outcome filled = run(withValue(complete(), "--dest", tmp / "first"));
         ASSERT_EQ(0, filled.status) << filled.err;
     }
@@ -401,7 +403,9 @@ TEST_F(Bundle, TwoRunsThatLinkOneRuntimeAtOnceBothBundleItAndKeepOneEntry) {
                                               "\" | grep -c '^linking[.]') -lt 2 ]; do sleep "
                                               "0.01; done\n" +
                                               largeJlink);
-    const std::map<std::string, std::string> env = {{"XDG_CACHE_HOME", tmp / "cache"}};
+    // Both: macOS keeps caches below HOME whatever XDG_CACHE_HOME says.
+    const std::map<std::string, std::string> env = {{"XDG_CACHE_HOME", tmp / "cache"},
+                                                    {"HOME", tmp / "cache"}};
     BackgroundProcess first(toolCommand(withValue(complete(), "--dest", tmp / "out/a")), tmp.path(),
                             env);
     BackgroundProcess second(toolCommand(withValue(complete(), "--dest", tmp / "out/b")),
@@ -418,9 +422,10 @@ TEST_F(Bundle, TwoRunsThatLinkOneRuntimeAtOnceBothBundleItAndKeepOneEntry) {
                   fs::file_size(tmp / (std::string(dest) +
                                        "/Hello.app/Contents/runtime/Contents/Home/lib/large")));
     }
-    EXPECT_EQ(1u, entries(tmp / "cache/ostrel/runtimes").size())
-        << "no fill is left, and one entry is kept";
     const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", tmp / "cache");
+    const testing_support::ScopedEnv home("HOME", tmp / "cache");
+    EXPECT_EQ(1u, entries(tool::RuntimeCache::userDirectory()).size())
+        << "no fill is left, and one entry is kept";
     const Outcome third = run(withValue(complete(), "--dest", tmp / "out/c"));
     EXPECT_NE(std::string::npos, third.err.find("copying a runtime of java.base from the cache"))
         << third.err;

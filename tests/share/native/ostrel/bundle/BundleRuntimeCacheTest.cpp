@@ -12,6 +12,7 @@
 
 #include "BundleFixture.h"
 #include "TestSupport.h"
+#include "runtime/RuntimeCache.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ public:
                                                             : "")
             .size();
     }
-    std::string cache() const { return cacheHome.path() + "/ostrel/runtimes"; }
+    std::string cache() const { return tool::RuntimeCache::userDirectory(); }
     /// The cache's entries.
     Strings kept() const { return fs::exists(cache()) ? entries(cache()) : Strings{}; }
     std::string linkLine(const std::string& modules = "java.base") const {
@@ -58,8 +59,10 @@ public:
                "finding the modules the application uses with jdeps: 1 class directory\n";
     }
 
+    // Both: macOS keeps caches below HOME whatever XDG_CACHE_HOME says.
     TempDir cacheHome;
     const ScopedEnv cacheVariable{"XDG_CACHE_HOME", cacheHome.path()};
+    const ScopedEnv homeVariable{"HOME", cacheHome.path()};
 };
 
 TEST_F(BundleRuntimeCache, AnUnchangedApplicationGetsTheRuntimeThatJlinkLinkedBefore) {
