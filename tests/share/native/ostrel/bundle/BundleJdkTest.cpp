@@ -185,6 +185,56 @@ TEST_P(BundleJdk, SampleApplicationWithAReducedRuntimeRunsAnywhere) {
         << defaults.out;
 }
 
+TEST_P(BundleJdk, ASecondBundleCopiesItsRuntimeFromTheCacheAndStartsAsTheFirst) {
+    compile("classes", {{"Hello.java", readFile(OSTREL_HELLO_JAVA)}});
+    run("jar", {"--create", "--file", tmp / "hello.jar", "-C", tmp / "classes", "."});
+    const auto bundleWith = [&](const Strings& options) {
+        Strings argv = {OSTREL_TOOL,       "bundle",       "--name",    "Hello",  "--dest",
+                        tmp / "out",       "--force",      "--runtime", jdk.home, "--input",
+                        tmp / "hello.jar", "--main-class", "Hello"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const ProcessResult made = jvmProcess(ChildProcess(OSTREL_TOOL).args(argv)).run();
+        EXPECT_EQ(0, made.exitStatus) << describe(made);
+        return made.err;
+    };
+    const std::string home = tmp / "out/Hello.app/Contents/runtime/Contents/Home";
+    const std::string verified = "starting the bundle once with the JVM's --dry-run\n";
+    const std::string first = bundleWith({});
+    EXPECT_NE(std::string::npos,
+              first.find("linking a runtime of java.base with jlink\n" + verified))
+        << first;
+    EXPECT_TRUE(fs::is_regular_file(home + "/lib/server/classes.jsa"));
+    EXPECT_FALSE(fs::exists(home + "/lib/server/classes_nocoops.jsa"));
+    const std::string modules = readFile(home + "/lib/modules");
+    // Without it, a start that must have its archive fails for uncompressed object pointers.
+    const ProcessResult withoutArchive =
+        jvmProcess(ChildProcess(home + "/bin/java")
+                       .args({"java", "-XX:-UseCompressedOops", "-Xshare:on", "-version"}))
+            .run();
+    EXPECT_NE(0, withoutArchive.exitStatus) << describe(withoutArchive);
+
+    const std::string second = bundleWith({});
+    EXPECT_NE(std::string::npos,
+              second.find("copying a runtime of java.base from the cache\n" + verified))
+        << second;
+    EXPECT_EQ(modules, readFile(home + "/lib/modules"));
+    const ProcessResult started = launch(tmp / "out/Hello.app/Contents/MacOS/Hello", {});
+    ASSERT_EQ(0, started.exitStatus) << describe(started);
+    EXPECT_EQ(0u, started.out.find("Hello from a bundled Java application\n")) << started.out;
+
+    // The options need the second archive: the verification's start, which must map it, passes.
+    const std::string large =
+        bundleWith({"--java-option", "-XX:-UseCompressedOops", "--java-option", "-Xshare:on"});
+    EXPECT_NE(std::string::npos, large.find("keeping the class-data archive for uncompressed "
+                                            "object pointers: -XX:-UseCompressedOops may turn "
+                                            "them off\n"))
+        << large;
+    EXPECT_NE(std::string::npos,
+              large.find("linking a runtime of java.base with jlink\n" + verified))
+        << large;
+    EXPECT_TRUE(fs::is_regular_file(home + "/lib/server/classes_nocoops.jsa"));
+}
+
 /// The MODULES line of a runtime's release file.
 std::string modulesOf(const std::string& home) {
     for (const std::string& line : lines(readFile(home + "/release"))) {
