@@ -340,9 +340,8 @@ ProcessResult onSmallDisk(const std::string& mount, const std::string& path,
 }
 
 /// A jlink that links a runtime of release 25 with a file of 2 MiB, more than a small disk holds.
-const std::string largeJlink = "while [ \"$1\" != --output ]; do shift; done\n" +
-                               standInImage("25.0.1") +
-                               "head -c 2097152 /dev/zero >\"$2/lib/large\"\n";
+const std::string largeJlink =
+    linkedRuntime("25.0.1") + "head -c 2097152 /dev/zero >\"$2/lib/large\"\n";
 
 TEST_F(Bundle, AFullDiskInTheCacheOfRuntimesFailsNothingAndLeavesNoPartOfAnEntry) {
     const std::string unavailable = noPrivateMounts();

@@ -35,26 +35,22 @@ inline void writeScript(const std::string& path, const std::string& body) {
     ::chmod(path.c_str(), 0755);
 }
 
-/// The lines of a stand-in jlink, after its arguments up to --output were shifted away, that make
-/// the image at "$2": a launcher library, a JVM of this release, and a java that makes the
-/// class-data archive, as -Xshare:dump does (classes_nocoops.jsa after -XX:-UseCompressedOops).
-inline std::string standInImage(const std::string& version) {
-    return "mkdir -p \"$2/lib/server\" \"$2/bin\" && echo jli >\"$2/lib/libjli.so\" &&\n"
+/// The lines of a jlink stand-in that make a runtime of java.base at its --output as the real
+/// one does, with this release file, and a java that makes its class-data archive as
+/// -Xshare:dump does (classes_nocoops.jsa after -XX:-UseCompressedOops); its tool's JDK is the
+/// directory above its bin.
+inline std::string linkedRuntime(const std::string& release) {
+    return "jdk=$(dirname \"$0\")/..\n"
+           "while [ \"$1\" != --output ]; do shift; done\n"
+           "mkdir -p \"$2/lib/server\" \"$2/bin\" && echo jli >\"$2/lib/libjli.so\" &&\n"
            "echo -server KNOWN >\"$2/lib/jvm.cfg\" && echo jvm >\"$2/lib/server/libjvm.so\" &&\n"
+           "cp \"$jdk/lib/modules\" \"$2/lib/modules\" &&\n"
            "echo 'JAVA_VERSION=\"" +
-           version +
+           release +
            "\"' >\"$2/release\" &&\n"
            "printf '#!/bin/sh\\nname=classes\\n[ \"$1\" = -XX:-UseCompressedOops ] && "
            "name=classes_nocoops\\necho archive >\"$(dirname \"$0\")/../lib/server/$name.jsa\"\\n' "
            ">\"$2/bin/java\" && chmod 755 \"$2/bin/java\"\n";
-}
-
-/// The lines of a jlink stand-in that make a runtime of java.base at its --output as the real
-/// one does, with this release file; its tool's JDK is the directory above its bin.
-inline std::string linkedRuntime(const std::string& release) {
-    return "jdk=$(dirname \"$0\")/..\n"
-           "while [ \"$1\" != --output ]; do shift; done\n" +
-           standInImage(release) + "cp \"$jdk/lib/modules\" \"$2/lib/modules\"\n";
 }
 
 /// The file names in dir, sorted; hidden ones too.

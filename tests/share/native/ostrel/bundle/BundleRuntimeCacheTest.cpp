@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "BundleFixture.h"
+#include "JimageBytes.h"
 #include "TestSupport.h"
 #include "runtime/RuntimeCache.h"
 
@@ -31,10 +32,9 @@ public:
     void SetUp() override {
         Bundle::SetUp();
         writeScript(runtime() + "/bin/jdeps", "echo java.base\n");
-        writeScript(runtime() + "/bin/jlink", "echo \"$@\" >>\"$(dirname \"$0\")/../jlink.calls\"\n"
-                                              "while [ \"$1\" != --output ]; do shift; done\n" +
-                                                  standInImage("17.0.9"));
-        writeFile(runtime() + "/lib/modules", "the JDK's classes");
+        writeScript(runtime() + "/bin/jlink",
+                    "echo \"$@\" >>\"$(dirname \"$0\")/../jlink.calls\"\n" +
+                        linkedRuntime("17.0.9"));
     }
 
     /// The runs of jlink so far.
@@ -116,7 +116,10 @@ TEST_F(BundleRuntimeCache, WhatChangesTheRuntimeLinksItAnew) {
          }},
         {"the JDK's module image",
          [](BundleRuntimeCache& t) {
-             writeFile(t.runtime() + "/lib/modules", "the JDK's classes, updated");
+             writeFile(t.runtime() + "/lib/modules",
+                       testing_support::jimageBytes({"java.base", "java.logging", "java.sql",
+                                                     "jdk.crypto.cryptoki", "jdk.crypto.ec",
+                                                     "jdk.localedata", "jdk.zipfs"}));
              return Strings{};
          }},
         {"one of the JDK's jmods",
