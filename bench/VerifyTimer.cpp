@@ -28,6 +28,7 @@
 #include "checks/MissingClasses.h"
 #include "checks/ModuleSet.h"
 #include "checks/TrialStart.h"
+#include "cli/Staging.h"
 
 namespace {
 
@@ -59,18 +60,12 @@ int main(int argc, char** argv) {
         const tool::BundleOptions options = tool::BundleOptions::parse(
             {"--name", "Hello", "--dest", argv[5], "--launcher", argv[1], "--runtime", argv[2],
              "--input", argv[3], "--main-class", argv[4], "--force"});
-        tool::BundleBuild build;
-        const double assembling = millisecondsOf([&] {
-            build = tool::planBundle(options, progress);
-            tool::assembleBundle(build);
-        });
-        struct Cleanup {
-            tool::BundleBuild& build;
-            ~Cleanup() {
-                std::error_code ignored;
-                std::filesystem::remove_all(build.staging, ignored);
-            }
-        } cleanup{build};
+        tool::BundleBuild build = tool::planBundle(options, progress);
+        // Built where ostrel bundle builds it, and removed with it, as a run that fails is.
+        tool::Staging staging(build.destination, "bundle", progress);
+        staging.open({".app"});
+        build.staging = staging.directory();
+        const double assembling = millisecondsOf([&] { tool::assembleBundle(build); });
         std::vector<double> whole, classes, missing, start;
         for (int i = 0; i != runs; ++i) {
             whole.push_back(millisecondsOf([&] { tool::verifyBundle(build); }));
