@@ -159,15 +159,19 @@ TEST_F(Package, ZipAndTarGzUnpackToTheBundleWithItsLinksAndModes) {
 
         const std::string unpacked = tmp / ("unpacked-" + format);
         makeDirs(unpacked);
-        const ProcessResult listed = format == "zip" ? runIn(unpacked, {"unzip", "-Z1", archive})
-                                                     : runIn(unpacked, {"tar", "-tzf", archive});
+        // In a UTF-8 locale whatever the machine's: Debian's unzip writes names in the locale's
+        // character set, and in the C locale of a machine without LANG, u-umlaut as #U00fc.
+        const ProcessResult listed =
+            format == "zip" ? runIn(unpacked, {"LC_ALL=C.UTF-8", "unzip", "-Z1", archive})
+                            : runIn(unpacked, {"tar", "-tzf", archive});
         ASSERT_EQ(0, listed.exitStatus) << describe(listed);
         EXPECT_EQ("Hello.app/", lines(listed.out).front()) << "the bundle is the top entry";
         for (const std::string& entry : lines(listed.out)) {
             EXPECT_EQ(0u, entry.find("Hello.app/")) << entry;
         }
-        const ProcessResult unpacking = format == "zip" ? runIn(unpacked, {"unzip", "-q", archive})
-                                                        : runIn(unpacked, {"tar", "-xzf", archive});
+        const ProcessResult unpacking =
+            format == "zip" ? runIn(unpacked, {"LC_ALL=C.UTF-8", "unzip", "-q", archive})
+                            : runIn(unpacked, {"tar", "-xzf", archive});
         ASSERT_EQ(0, unpacking.exitStatus) << describe(unpacking);
         EXPECT_EQ(Strings{"Hello.app"}, entries(unpacked));
         EXPECT_EQ(tree(bundle()), tree(unpacked + "/Hello.app"));
