@@ -430,13 +430,14 @@ Bundle:
   --entitlements FILE    the launcher's and bundle's entitlements (default: what the JVM needs,
                          allow-jit and allow-unsigned-executable-memory)
   --force                replace an existing NAME.app
-  --no-verify            do not check that the bundle starts. By default, before the start-up
-                         cache and signing, the main class, jar or module must be there, no
-                         class file newer than the runtime, the runtime complete (classes that
-                         neither the application nor the runtime holds are warned about), and
-                         then one start of the bundle's launcher with the JVM's --dry-run must
-                         load the main class (skipped when the launcher or runtime is for
-                         another machine). A failure ends the run with status 1:
+  --no-verify            do not check that the bundle starts. By default, before anything is
+                         copied or linked, the inputs' main class, jar or module must be there
+                         and no class file newer than the JDK's release; before the start-up
+                         cache and signing, the runtime complete (classes that neither the
+                         application nor the runtime holds are warned about), and then one
+                         start of the bundle's launcher with the JVM's --dry-run must load the
+                         main class (skipped when the launcher or runtime is for another
+                         machine). A failure ends the run with status 1:
                          "the bundle would not start: REASON"
   --verbose              progress names every module the runtime gets and why, and every
                          package of classes that neither the application nor the runtime holds
