@@ -26,6 +26,8 @@ namespace walk = checks::manifestClassPath;
 using checks::ClassContainer;
 using Kind = walk::Resolved::Kind;
 
+/// Where brought files go in Contents/app, unless an application file takes that name: then
+/// "lib-2", "lib-3" and so on.
 const std::string libDir = "lib";
 
 std::string lowerCase(std::string text) {
@@ -52,7 +54,8 @@ class Planner {
 public:
     explicit Planner(BundleBuild& build)
         : build(build),
-          appDir((fs::weakly_canonical(build.destination) / BundleLayout::appDir).string()) {}
+          appDir((fs::weakly_canonical(build.destination) / BundleLayout::appDir).string()),
+          dir(freeDirectory(build.appFiles)) {}
 
     void run() {
         std::vector<walk::Located> starts;
@@ -82,15 +85,6 @@ public:
         if (brought.empty()) {
             return;
         }
-        for (const AppFile& file : build.appFiles) {
-            if (lowerCase(file.name) == libDir) {
-                throw UsageError(file.option + " '" + file.source +
-                                 "' would be copied to Contents/app/" + file.name +
-                                 ", where the jars go that the manifests' Class-Path names "
-                                 "outside what is copied (" +
-                                 tool::quoted(brought.front().source) + " among them): rename it");
-            }
-        }
         if (!build.config.mainJar.empty() && !walked.containers.empty()) {
             startByMainClass(walked.containers.front().manifest);
         }
@@ -107,6 +101,18 @@ public:
     }
 
 private:
+    /// The first of libDir, libDir-2, ... that no application file takes, in any case (a Mac's
+    /// file system ignores it): an input named lib (Maven's jars) keeps its name.
+    static std::string freeDirectory(const std::vector<AppFile>& files) {
+        std::string name = libDir;
+        for (int n = 2; std::any_of(files.begin(), files.end(),
+                                    [&](const AppFile& f) { return lowerCase(f.name) == name; });
+             ++n) {
+            name = libDir + "-" + std::to_string(n);
+        }
+        return name;
+    }
+
     /// The source of the file at path in the planned bundle: "APPDIR/NAME/REST" is REST in
     /// what the application file NAME is copied from.
     std::optional<std::string> sourceOf(const std::string& path) const {
@@ -180,13 +186,12 @@ private:
                              tool::quoted(here.path) + ", a class directory that " + named +
                              ": the runtime caches classes from jars only");
         }
-        AppFile file{option,      here.path, libDir + "/" + uniqueName(here.path),
-                     {here.path}, false,     {}};
+        AppFile file{option, here.path, dir + "/" + uniqueName(here.path), {here.path}, false, {}};
         brought.push_back(file);
         return walk::Located{here.path, appDir + "/" + file.name};
     }
 
-    /// A name in Contents/app/lib for path that the configuration can hold and no other brought
+    /// A name in Contents/app/DIR for path that the configuration can hold and no other brought
     /// file has, in any case (a Mac's file system ignores it).
     std::string uniqueName(const std::string& path) {
         std::string name = fs::path(path).filename().string();
@@ -248,6 +253,7 @@ private:
 
     BundleBuild& build;
     const std::string appDir; ///< the bundle's Contents/app at its destination
+    const std::string dir;    ///< where in it brought files go
     std::set<std::string> onClassPath;
     std::set<std::string> broughtReal;
     std::set<std::string> names; ///< lower case
@@ -278,11 +284,18 @@ void copy(const BundleBuild& build) {
         what += (what.empty() ? "" : " and ") + std::to_string(directories) +
                 (directories == 1 ? " class directory" : " class directories");
     }
+    // Every brought file's name is DIR/NAME.
+    std::string broughtDir;
+    for (const AppFile& file : build.appFiles) {
+        if (file.option == option) {
+            broughtDir = file.name.substr(0, file.name.find('/'));
+        }
+    }
     build.step("copying " + what +
                " that the manifests' Class-Path names outside the inputs into "
                "Contents/app/" +
-               libDir);
-    const std::string dir = build.bundle() + "/" + BundleLayout::appDir + "/" + libDir;
+               broughtDir);
+    const std::string dir = build.bundle() + "/" + BundleLayout::appDir + "/" + broughtDir;
     std::error_code error;
     fs::create_directory(dir, error);
     if (error) {

@@ -143,16 +143,22 @@ TEST_F(BroughtFiles, AMainJarThatNeedsThemStartsByItsMainClassWithTheClassPath) 
     EXPECT_EQ(0u, application().count(PropertyName::classpath));
 }
 
-TEST_F(BroughtFiles, AnInputThatTakesTheirDirectoryIsRefused) {
+// An input named lib (Maven's jars are in one) keeps its name; what comes in goes to lib-2.
+TEST_F(BroughtFiles, AnInputThatTakesTheirDirectoryKeepsIt) {
     const std::string jar = appJar("Class-Path: " + (tmp / "share/java/y.jar") + "\n");
     writeJar(tmp / "mine/lib/own.jar", {{"own/O.class", classBytes(61)}});
-    const Outcome outcome = run(with(withValue(complete(), "--main-class", "app.Main"),
-                                     {"--input", jar, "--input", tmp / "mine/lib"}));
-    EXPECT_EQ(2, outcome.status);
-    EXPECT_EQ(runtimeLine() + "ostrel bundle: --input '" + (tmp / "mine/lib") +
-                  "' would be copied to Contents/app/lib, where the jars go that the "
-                  "manifests' Class-Path names outside what is copied (\"" +
-                  (tmp / "share/java/y.jar") + "\" among them): rename it\n",
-              outcome.err);
-    EXPECT_EQ(Strings{}, entries(tmp / "out"));
+    writeJar(tmp / "mine/Lib-2/other.jar", {{"other/O.class", classBytes(61)}});
+    const Outcome outcome =
+        run(with(withValue(complete(), "--main-class", "app.Main"),
+                 {"--input", jar, "--input", tmp / "mine/lib", "--input", tmp / "mine/Lib-2"}));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_NE(std::string::npos,
+              outcome.err.find("copying 1 jar that the manifests' Class-Path names outside the "
+                               "inputs into Contents/app/lib-3\n"))
+        << outcome.err;
+    EXPECT_EQ(Strings{"own.jar"}, entries(bundle() + "/Contents/app/lib"));
+    EXPECT_EQ(Strings{"y.jar"}, entries(bundle() + "/Contents/app/lib-3"));
+    EXPECT_EQ((std::vector<std::string>{"$APPDIR/classes", "$APPDIR/app.jar", "$APPDIR/lib/own.jar",
+                                        "$APPDIR/Lib-2/other.jar", "$APPDIR/lib-3/y.jar"}),
+              application()[PropertyName::classpath]);
 }
