@@ -12,8 +12,10 @@ class Ostrel < Formula
   # ostrel reads jars with the libarchive that macOS ships, which comes without headers: these
   # are the keg-only libarchive's.
   depends_on "libarchive" => :build
-  # Info.plist is read and written with libplist.
+  # Info.plist is read and written with libplist, jars whose native code is signed written anew
+  # with libzip.
   depends_on "libplist"
+  depends_on "libzip"
   # The test bundles an application with this JDK's runtime.
   depends_on "openjdk" => :test
 

@@ -11,17 +11,15 @@
 
 namespace tool {
 
-/// The Mach-O files inside jars, which Apple's notary service opens jars to examine: found,
-/// extracted to be signed, and written back, through the system's archive library.
+/// The Mach-O files inside jars, which Apple's notary service opens jars to examine: found and
+/// extracted to be signed through the system's archive library, written back through libzip.
 namespace jarNatives {
 
 /// The largest entry that is examined whole: a larger one has only the header of its first
 /// bytes read, and no signature.
 inline constexpr std::uint64_t examinedLimit = std::uint64_t(256) << 20;
-/// The largest entry that is extracted, and the most bytes that a jar's entries may inflate to
-/// when it is written anew.
+/// The largest entry that is extracted.
 inline constexpr std::uint64_t extractedLimit = std::uint64_t(1) << 30;
-inline constexpr std::uint64_t rewrittenLimit = std::uint64_t(4) << 30;
 
 /// A Mach-O file among a jar's entries, whatever its name or depth.
 struct Native {
@@ -48,11 +46,14 @@ void extract(const std::string& path, const std::map<std::string, std::string>& 
 bool isSigned(const std::string& path);
 
 /// Writes the jar at path anew at output, which must not exist: every entry in its order, with
-/// its name, time, mode and compression method (stored or deflated), its data inflated and
-/// compressed again; the entries that replacements names with the bytes of the file it maps
-/// them to. Throws std::runtime_error naming the jar: an entry missing from it, one it cannot
-/// read or inflate, entries that inflate to more than rewrittenLimit bytes, an output it cannot
-/// write. On failure and on an interrupt (interrupts::Interrupted) output is removed.
+/// its name's bytes, time, mode and compressed bytes as they were, but the entries that
+/// replacements names (by their bytes, or as UTF-8), which get the bytes of the file it maps
+/// them to, compressed by their own method (stored stays stored, others are deflated). Each
+/// entry's CRC and sizes are in its local header, where java.util.zip.ZipInputStream reads them
+/// (it refuses a stored entry whose sizes follow its data). Throws std::runtime_error naming
+/// the jar: an entry missing from it or encrypted, a jar or file it cannot read, an output it
+/// cannot write. On failure and on an interrupt (interrupts::Interrupted) output is removed,
+/// with libzip's temporary file beside it.
 void rewrite(const std::string& path, const std::map<std::string, std::string>& replacements,
              const std::string& output);
 

@@ -1,19 +1,24 @@
-// Through libarchive, as jars are read everywhere else (Jar.cpp): its seekable zip reader reads
-// the central directory, and its zip writer writes each entry stored or deflated as asked.
-// libarchive writes each file's CRC and sizes in a data descriptor after its data: readers
-// through the central directory (the JVM's class loader, jar, libarchive) read that as any
-// other entry.
+// Read through libarchive, as jars are read everywhere else (Jar.cpp): its seekable zip reader
+// reads the central directory. Written anew through libzip, which copies the entries it keeps
+// byte for byte and writes each entry's CRC and sizes in its local header: libarchive's zip
+// writer puts them in a data descriptor after the data, which java.util.zip.ZipInputStream
+// (and so JarInputStream) refuses for a stored entry.
 #include "formats/JarNatives.h"
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <locale.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -108,33 +113,111 @@ std::uint64_t copyData(archive* reader, const std::string& path, std::uint64_t l
     }
 }
 
-/// While alive, this thread's character type is UTF-8 where the system has such a locale: the
-/// library converts a name to and from the thread's locale, and with the zip's flag for UTF-8
-/// names kept, a jar's names then keep their bytes, which the JVM reads as UTF-8. Without one, it
-/// writes their bytes without the flag.
-class Utf8Names {
+/// While alive, local time is UTC, in which every time of a zip entry exists exactly once: libzip
+/// turns each entry's time into seconds at the reading and back at the writing through local
+/// time, where an hour of a change to summer time has no times (it would move them by an hour).
+/// No other thread of the tool runs meanwhile.
+class UtcTime {
 public:
-    Utf8Names() {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "UTF-8"}) {
-            utf8 = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-            if (utf8) {
-                previous = uselocale(utf8);
-                return;
-            }
+    UtcTime() {
+        const char* tz = std::getenv("TZ");
+        if (tz) {
+            previous = tz;
         }
+        had = tz != nullptr;
+        ::setenv("TZ", "UTC0", 1);
+        ::tzset();
     }
-    ~Utf8Names() {
-        if (utf8) {
-            uselocale(previous);
-            freelocale(utf8);
+    ~UtcTime() {
+        if (had) {
+            ::setenv("TZ", previous.c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
         }
+        ::tzset();
     }
-    Utf8Names(const Utf8Names&) = delete;
-    Utf8Names& operator=(const Utf8Names&) = delete;
+    UtcTime(const UtcTime&) = delete;
+    UtcTime& operator=(const UtcTime&) = delete;
 
 private:
-    locale_t utf8 = static_cast<locale_t>(0);
-    locale_t previous = static_cast<locale_t>(0);
+    std::string previous;
+    bool had = false;
+};
+
+/// An archive that libzip has open, discarded unless closed.
+struct ZipArchive {
+    zip_t* archive = nullptr;
+    ~ZipArchive() {
+        if (archive) {
+            zip_discard(archive);
+        }
+    }
+};
+
+/// The bytes of a file as libzip reads an entry's new data: its size, and nothing else of the
+/// file (libzip's own file source also gives the file's mode, which would replace the entry's).
+class FileSource {
+public:
+    /// A source owned by archive from then on. Throws std::runtime_error "cannot read PATH"
+    /// for a file that it cannot read.
+    static zip_source_t* open(zip_t* archive, const std::string& path) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        auto* source = new FileSource(path, size);
+        zip_source_t* made = error ? nullptr : zip_source_function(archive, call, source);
+        if (!made) {
+            delete source;
+            throw std::runtime_error("cannot read " + path);
+        }
+        return made;
+    }
+
+private:
+    FileSource(std::string file, std::uint64_t bytes) : path(std::move(file)), size(bytes) {
+        zip_error_init(&error);
+    }
+    ~FileSource() { zip_error_fini(&error); }
+
+    static zip_int64_t call(void* state, void* data, zip_uint64_t length,
+                            zip_source_cmd_t command) {
+        auto* self = static_cast<FileSource*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->in.open(self->path, std::ios::binary);
+            return self->in ? 0 : self->fail(ZIP_ER_OPEN);
+        case ZIP_SOURCE_READ:
+            self->in.read(static_cast<char*>(data), static_cast<std::streamsize>(length));
+            return self->in.bad() ? self->fail(ZIP_ER_READ) : self->in.gcount();
+        case ZIP_SOURCE_CLOSE: self->in.close(); return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+            if (!stat) {
+                return -1;
+            }
+            zip_stat_init(stat);
+            stat->size = self->size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_FREE: delete self; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return self->fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+    zip_int64_t fail(int code) {
+        zip_error_set(&error, code, code == ZIP_ER_OPNOTSUPP ? 0 : errno);
+        return -1;
+    }
+
+    std::string path;
+    std::uint64_t size;
+    std::ifstream in;
+    zip_error_t error;
 };
 
 bool isRegularFile(archive_entry* entry, const std::string& name) {
@@ -254,80 +337,81 @@ void rewrite(const std::string& path, const std::map<std::string, std::string>& 
             }
         }
     } removal{output};
-    const Utf8Names names;
-    const Reader reader = open(path);
-    const Writer writer(archive_write_new(), archive_write_free);
-    const auto writeFailure = [&](const char* fallback) {
-        const char* text = writer ? archive_error_string(writer.get()) : nullptr;
-        return std::runtime_error("cannot write " + output + ": " + (text ? text : fallback));
-    };
-    if (!writer || archive_write_set_format_zip(writer.get()) != ARCHIVE_OK ||
-        archive_write_open_filename(writer.get(), output.c_str()) != ARCHIVE_OK) {
-        throw writeFailure("the archive library cannot create it");
+    // libzip changes an archive in place, through a temporary file beside it that it renames
+    // over it: a copy of the jar, then, is what it changes.
+    fs::copy_file(path, output, error);
+    if (error) {
+        throw std::runtime_error("cannot write " + output + ": " + error.message());
     }
-    const std::string tooLarge = "cannot write " + path +
-                                 " anew: its entries inflate to more than " +
-                                 limitText(rewrittenLimit);
-    std::uint64_t total = 0;
-    std::size_t replaced = 0;
-    while (archive_entry* entry = next(reader.get(), path)) {
-        interrupts::check();
-        const std::string name = nameOf(entry);
-        if (archive_entry_is_encrypted(entry)) {
+    const UtcTime utc;
+    ZipArchive zip;
+    int code = 0;
+    zip.archive = zip_open(output.c_str(), 0, &code);
+    if (!zip.archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, code);
+        const std::string text = zip_error_strerror(&reason);
+        zip_error_fini(&reason);
+        throw std::runtime_error("cannot read " + path + " as a jar: " + text);
+    }
+    const auto writeFailure = [&] {
+        return std::runtime_error("cannot write " + output + ": " + zip_strerror(zip.archive));
+    };
+    // Checked between the pieces that libzip copies.
+    zip_register_cancel_callback_with_state(
+        zip.archive, [](zip_t*, void*) { return interrupts::caught() != 0 ? 1 : 0; }, nullptr,
+        nullptr);
+    std::set<std::string> replaced;
+    const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
+    for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+        // The name's bytes, and the name as UTF-8 where the jar does not say it is.
+        auto replacement = replacements.end();
+        std::string name;
+        for (const zip_flags_t encoding : {ZIP_FL_ENC_RAW, ZIP_FL_ENC_GUESS}) {
+            const char* text = zip_get_name(zip.archive, index, encoding);
+            if (text && replacement == replacements.end()) {
+                name = text;
+                replacement = replacements.find(name);
+            }
+        }
+        if (replacement == replacements.end() || name.empty() || name.back() == '/') {
+            continue;
+        }
+        zip_stat_t stat;
+        if (zip_stat_index(zip.archive, index, 0, &stat) != 0) {
+            throw std::runtime_error("cannot read " + path +
+                                     " as a jar: " + zip_strerror(zip.archive));
+        }
+        if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
             throw std::runtime_error("cannot write " + path + " anew: its entry " + name +
                                      " is encrypted");
         }
-        // The reader names the method of the entry it is at.
-        const char* format = archive_format_name(reader.get());
-        const bool stored = format && std::string(format).find("uncompressed") != std::string::npos;
-        if ((stored ? archive_write_zip_set_compression_store(writer.get())
-                    : archive_write_zip_set_compression_deflate(writer.get())) != ARCHIVE_OK) {
-            throw writeFailure("it cannot choose the compression");
+        zip_source_t* source = FileSource::open(zip.archive, replacement->second);
+        if (zip_file_replace(zip.archive, index, source, 0) != 0) {
+            zip_source_free(source);
+            throw writeFailure();
         }
-        const auto replacement = replacements.find(name);
-        const bool replacing = replacement != replacements.end() && isRegularFile(entry, name);
-        std::ifstream in;
-        if (replacing) {
-            in.open(replacement->second, std::ios::binary);
-            const std::uintmax_t size = fs::file_size(replacement->second, error);
-            if (!in || error) {
-                throw std::runtime_error("cannot read " + replacement->second);
-            }
-            total += size;
-            if (total > rewrittenLimit) {
-                throw std::runtime_error(tooLarge);
-            }
-            archive_entry_set_size(entry, static_cast<la_int64_t>(size));
-            ++replaced;
+        // The entry as it was but for its bytes: its method (a jar's entries are stored or
+        // deflated) and its time, which libzip would otherwise take as now.
+        const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
+        if (zip_set_file_compression(zip.archive, index, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     0) != 0 ||
+            ((stat.valid & ZIP_STAT_MTIME) &&
+             zip_file_set_mtime(zip.archive, index, stat.mtime, 0) != 0)) {
+            throw writeFailure();
         }
-        // A warning: a name that this locale cannot convert, written as it is.
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
-            throw writeFailure("it cannot write an entry's header");
-        }
-        const auto sink = [&](const char* bytes, std::size_t n) {
-            if (archive_write_data(writer.get(), bytes, n) != static_cast<la_ssize_t>(n)) {
-                throw writeFailure("it cannot write an entry");
-            }
-        };
-        if (replacing) {
-            char buffer[1 << 16];
-            while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-                sink(buffer, static_cast<std::size_t>(in.gcount()));
-            }
-            if (in.bad()) {
-                throw std::runtime_error("cannot read " + replacement->second);
-            }
-        } else {
-            total += copyData(reader.get(), path, rewrittenLimit - total, tooLarge, sink);
-        }
+        replaced.insert(replacement->first);
     }
-    if (replaced != replacements.size()) {
+    if (replaced.size() != replacements.size()) {
         throw std::runtime_error("cannot write " + path +
                                  " anew: it does not hold every entry to replace");
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-        throw writeFailure("it cannot finish it");
+    interrupts::check();
+    if (zip_close(zip.archive) != 0) {
+        interrupts::check();
+        throw writeFailure();
     }
+    zip.archive = nullptr;
     removal.keep = true;
 }
 

@@ -7,6 +7,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <zip.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +29,7 @@
 namespace fs = std::filesystem;
 
 using testing_support::ChildProcess;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using testing_support::TestSignature;
 using testing_support::classBytes;
@@ -80,11 +84,13 @@ private:
     locale_t previous;
 };
 
-/// Each entry with its own method and time.
+/// Each entry with its own method and time, deflated at the fastest level (libarchive's default
+/// is zlib's, so that data compressed again would differ).
 void writeEntries(const std::string& path, const std::vector<Entry>& entries) {
     const Utf8Locale utf8;
     const Archive writer(archive_write_new(), archive_write_free);
     ASSERT_EQ(ARCHIVE_OK, archive_write_set_format_zip(writer.get()));
+    ASSERT_EQ(ARCHIVE_OK, archive_write_set_options(writer.get(), "zip:compression-level=1"));
     ASSERT_EQ(ARCHIVE_OK, archive_write_open_filename(writer.get(), path.c_str()));
     for (const Entry& e : entries) {
         e.stored ? archive_write_zip_set_compression_store(writer.get())
@@ -100,6 +106,47 @@ void writeEntries(const std::string& path, const std::vector<Entry>& entries) {
         archive_entry_free(entry);
     }
     ASSERT_EQ(ARCHIVE_OK, archive_write_close(writer.get()));
+}
+
+/// Each entry's name and compressed bytes, as the jar at path holds them.
+std::vector<std::pair<std::string, std::string>> compressedEntries(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    int code = 0;
+    zip_t* jar = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!jar) {
+        ADD_FAILURE() << "libzip cannot open " << path;
+        return entries;
+    }
+    for (zip_uint64_t i = 0; i != static_cast<zip_uint64_t>(zip_get_num_entries(jar, 0)); ++i) {
+        std::string bytes;
+        if (zip_file_t* file = zip_fopen_index(jar, i, ZIP_FL_COMPRESSED)) {
+            char buffer[4096];
+            zip_int64_t n;
+            while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            zip_fclose(file);
+        }
+        entries.emplace_back(zip_get_name(jar, i, ZIP_FL_ENC_RAW), bytes);
+    }
+    zip_discard(jar);
+    return entries;
+}
+
+/// Each entry's time as its header has it, read in local time.
+std::vector<long> headerTimes(const std::string& path) {
+    std::vector<long> times;
+    int code = 0;
+    zip_t* jar = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    for (zip_uint64_t i = 0; jar && i != static_cast<zip_uint64_t>(zip_get_num_entries(jar, 0));
+         ++i) {
+        zip_stat_t stat;
+        times.push_back(zip_stat_index(jar, i, 0, &stat) == 0 ? static_cast<long>(stat.mtime) : 0);
+    }
+    if (jar) {
+        zip_discard(jar);
+    }
+    return times;
 }
 
 std::vector<Entry> readEntries(const std::string& path) {
@@ -132,6 +179,15 @@ std::vector<Entry> readEntries(const std::string& path) {
         entries.push_back(e);
     }
     return entries;
+}
+
+/// Text of some kilobytes that compresses differently at each level.
+std::string words() {
+    std::string text;
+    for (unsigned i = 0; i != 2000; ++i) {
+        text += std::to_string(i * 2654435761u % 1000) + (i % 7 ? " " : "\n");
+    }
+    return text;
 }
 
 const std::string arm64Library = machOFile("arm64");
@@ -190,6 +246,7 @@ TEST(JarNatives, RewritingChangesTheReplacedEntriesAndNothingElse) {
         {"natives/stored-library", machOFile("x86-64"), true, 1600000008, 0755},
         {"data/na\xc3\xafve.txt", "stored text", true, 1600000010},
         {"data/empty", "", true, 1600000012},
+        {"data/words.txt", words(), false, 1600000014},
     };
     writeEntries(tmp / "app.jar", entries);
     writeFile(tmp / "signed-1", signedArm64);
@@ -204,6 +261,48 @@ TEST(JarNatives, RewritingChangesTheReplacedEntriesAndNothingElse) {
     expected[4].data = machOFile("x86-64") + "and its signature";
     EXPECT_EQ(expected, readEntries(tmp / "new.jar"));
     EXPECT_EQ(entries, readEntries(tmp / "app.jar")) << "the jar itself is left as it was";
+    // What is kept is copied, not compressed again.
+    auto kept = compressedEntries(tmp / "app.jar");
+    auto written = compressedEntries(tmp / "new.jar");
+    ASSERT_EQ(kept.size(), written.size());
+    for (const std::size_t replaced : {4, 3}) {
+        EXPECT_NE(kept[replaced], written[replaced]) << kept[replaced].first;
+        kept.erase(kept.begin() + replaced);
+        written.erase(written.begin() + replaced);
+    }
+    EXPECT_EQ(kept, written);
+    EXPECT_EQ(fs::status(tmp / "app.jar").permissions(), fs::status(tmp / "new.jar").permissions());
+}
+
+// libzip reads and writes entries' times through local time, in which the hour that a change to
+// summer time skips has no times: a jar made where it has them keeps them.
+TEST(JarNatives, TimesThatLocalTimeSkipsStayAsTheyWere) {
+    struct LocalTime {
+        ScopedEnv tz;
+        explicit LocalTime(const std::string& zone) : tz("TZ", zone) { ::tzset(); }
+        ~LocalTime() { ::tzset(); }
+    };
+    TempDir tmp;
+    const long skipped = 1615689000; // 2021-03-14 02:30 UTC, as New York's clocks never showed
+    const std::vector<Entry> entries = {{"lib/libx.dylib", arm64Library, false, skipped},
+                                        {"kept.txt", "kept", false, skipped}};
+    {
+        const LocalTime utc("UTC0");
+        writeEntries(tmp / "app.jar", entries);
+    }
+    writeFile(tmp / "signed", signedArm64);
+    {
+        const LocalTime newYork("EST5EDT,M3.2.0,M11.1.0");
+        tool::jarNatives::rewrite(tmp / "app.jar", {{"lib/libx.dylib", tmp / "signed"}},
+                                  tmp / "new.jar");
+    }
+    // libarchive reads the time of the extra field that it writes, in UTC; libzip the time of
+    // the header, as the JVM does without that field.
+    const LocalTime utc("UTC0");
+    std::vector<Entry> expected = entries;
+    expected[0].data = signedArm64;
+    EXPECT_EQ(expected, readEntries(tmp / "new.jar"));
+    EXPECT_EQ((std::vector<long>{skipped, skipped}), headerTimes(tmp / "new.jar"));
 }
 
 TEST(JarNatives, FailuresNameTheJarAndLeaveNoOutput) {
@@ -262,8 +361,10 @@ TEST(JarNatives, AJarIsSignedByASignatureFileDirectlyInMetaInf) {
     }
 }
 
-// What the JVM and its jar tool read of a jar written anew: each entry, the replaced one with its
-// new bytes.
+// What the JVM, its jar tool and java.util.jar.JarInputStream read of a jar written anew: each
+// entry, the replaced ones with their new bytes. The jar is written by libarchive, as every
+// stored entry of it then has its sizes after its data, which JarInputStream refuses ("only
+// DEFLATED entries can have EXT descriptor"): the kept one too is read once written anew.
 TEST(JarNatives, TheJdkReadsAJarWrittenAnew) {
     const std::string jdk = testing_support::findJdk();
     if (jdk.empty()) {
@@ -275,6 +376,14 @@ TEST(JarNatives, TheJdkReadsAJarWrittenAnew) {
               "Exception {\n        for (String name : a) {\n            System.out.println(name "
               "+ \" \" + Load.class.getResourceAsStream(name).readAllBytes().length);\n        "
               "}\n    }\n}\n");
+    writeFile(tmp / "src/p/Stream.java",
+              "package p;\nimport java.io.FileInputStream;\nimport java.util.jar.*;\n"
+              "public class Stream {\n    public static void main(String[] a) throws Exception "
+              "{\n        try (JarInputStream in = new JarInputStream(new FileInputStream(a[0]))) "
+              "{\n            System.out.println(in.getManifest() != null);\n"
+              "            for (JarEntry e; (e = in.getNextJarEntry()) != null;) {\n"
+              "                System.out.println(e.getName() + \" \" + "
+              "in.readAllBytes().length);\n            }\n        }\n    }\n}\n");
     const auto run = [](ChildProcess process) {
         const testing_support::ProcessResult result =
             testing_support::jvmProcess(std::move(process)).run();
@@ -282,21 +391,29 @@ TEST(JarNatives, TheJdkReadsAJarWrittenAnew) {
         return result.out;
     };
     run(ChildProcess(jdk + "/bin/javac")
-            .args({"javac", "-d", tmp / "classes", tmp / "src/p/Load.java"}));
+            .args({"javac", "-d", tmp / "classes", tmp / "src/p/Load.java",
+                   tmp / "src/p/Stream.java"}));
     writeEntries(tmp / "app.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n"},
                                    {"p/Load.class", readFile(tmp / "classes/p/Load.class")},
                                    {"p/darwin/libx.jnilib", arm64Library},
-                                   {"p/stored.dylib", arm64Library, true}});
+                                   {"p/stored.dylib", arm64Library, true},
+                                   {"p/stored.txt", "kept as it is", true}});
     writeFile(tmp / "signed", signedArm64);
     tool::jarNatives::rewrite(tmp / "app.jar",
                               {{"p/darwin/libx.jnilib", tmp / "signed"},
                                {"p/stored.dylib", tmp / "signed"}},
                               tmp / "new.jar");
-    EXPECT_EQ("META-INF/MANIFEST.MF\np/Load.class\np/darwin/libx.jnilib\np/stored.dylib\n",
+    EXPECT_EQ("META-INF/MANIFEST.MF\np/Load.class\np/darwin/libx.jnilib\np/stored.dylib\n"
+              "p/stored.txt\n",
               run(ChildProcess(jdk + "/bin/jar").args({"jar", "tf", tmp / "new.jar"})));
     const std::string size = std::to_string(signedArm64.size());
     EXPECT_EQ("/p/darwin/libx.jnilib " + size + "\n/p/stored.dylib " + size + "\n",
               run(ChildProcess(jdk + "/bin/java")
                       .args({"java", "-cp", tmp / "new.jar", "p.Load", "/p/darwin/libx.jnilib",
                              "/p/stored.dylib"})));
+    EXPECT_EQ(
+        "true\np/Load.class " + std::to_string(readFile(tmp / "classes/p/Load.class").size()) +
+            "\np/darwin/libx.jnilib " + size + "\np/stored.dylib " + size + "\np/stored.txt 13\n",
+        run(ChildProcess(jdk + "/bin/java")
+                .args({"java", "-cp", tmp / "classes", "p.Stream", tmp / "new.jar"})));
 }
