@@ -16,6 +16,9 @@ elseif(DEFINED ENV{OSTREL_MACOS_DIR})
 else()
     set(macos_dir ${PROJECT_SOURCE_DIR}/build/macos)
 endif()
+# Where CrossBuiltNativeCodeTest finds the dynamic libraries that scripts/build-macos builds
+# for it, and the launcher.
+target_compile_definitions(ostrel-tests PRIVATE OSTREL_MACOS_DIR="${macos_dir}")
 set(checker ${PROJECT_SOURCE_DIR}/scripts/check-macos-binaries)
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
