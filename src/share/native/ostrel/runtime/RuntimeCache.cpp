@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -69,8 +70,7 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 bool isDigits(const std::string& text, const char* digits) {
-    return !text.empty() && text.size() <= 20 &&
-           text.find_first_not_of(digits) == std::string::npos;
+    return !text.empty() && text.find_first_not_of(digits) == std::string::npos;
 }
 
 /// A path of the manifest that stays below home: relative, without "." or ".." parts.
@@ -86,19 +86,30 @@ bool isInside(const std::string& path) {
     return true;
 }
 
-/// The items of a manifest's body; nothing when a line is not one.
+/// Whether a link at path to target stays inside the tree: relative, and not above its top.
+bool staysInside(const std::string& path, const std::string& target) {
+    const fs::path resolved = (fs::path(path).parent_path() / target).lexically_normal();
+    return !target.empty() && target.front() != '/' && isInside(resolved.string()) &&
+           target.find_first_of("\t\r\n") == std::string::npos;
+}
+
+/// The items of a manifest's body, in an order that makes each directory before what it holds
+/// and with every link inside the tree; nothing otherwise. A copy made by them writes below its
+/// home only, whatever the manifest says.
 std::optional<std::vector<Item>> parse(const std::string& body) {
     std::vector<Item> items;
+    std::set<std::string> directories = {""};
     std::istringstream lines(body);
     for (std::string line; std::getline(lines, line);) {
         const std::vector<std::string> part = fields(line);
         Item item;
         item.kind = part[0].size() == 1 ? part[0][0] : 0;
         item.path = part.back();
-        if (!isInside(item.path)) {
+        if (!isInside(item.path) || directories.count(item.path) ||
+            !directories.count(fs::path(item.path).parent_path().string())) {
             return std::nullopt;
         }
-        if (item.kind == 'l' && part.size() == 3 && !part[1].empty()) {
+        if (item.kind == 'l' && part.size() == 3 && staysInside(item.path, part[1])) {
             item.target = part[1];
         } else if ((item.kind == 'd' && part.size() == 3) ||
                    (item.kind == 'f' && part.size() == 5)) {
@@ -107,11 +118,14 @@ std::optional<std::vector<Item>> parse(const std::string& body) {
             }
             item.mode = static_cast<unsigned>(std::stoul(part[1], nullptr, 8));
             if (item.kind == 'f') {
-                if (!isDigits(part[2], "0123456789") || part[3].size() != 64) {
+                if (!isDigits(part[2], "0123456789") || part[2].size() > 18 ||
+                    !isDigits(part[3], "0123456789abcdef") || part[3].size() != 64) {
                     return std::nullopt;
                 }
                 item.size = std::stoull(part[2]);
                 item.digest = part[3];
+            } else {
+                directories.insert(item.path);
             }
         } else {
             return std::nullopt;
@@ -166,9 +180,7 @@ std::vector<Item> copyAndDescribe(const fs::path& home, const fs::path& copy) {
         if (fs::is_symlink(status)) {
             item.kind = 'l';
             item.target = fs::read_symlink(source, error).string();
-            const fs::path resolved = (relative.parent_path() / item.target).lexically_normal();
-            if (error || fs::path(item.target).is_absolute() || !isInside(resolved.string()) ||
-                item.target.find_first_of("\t\r\n") != std::string::npos) {
+            if (error || !staysInside(item.path, item.target)) {
                 throw std::runtime_error("the link " + item.path + " leads out of the runtime");
             }
             fs::create_symlink(item.target, target, error);
@@ -196,11 +208,12 @@ std::vector<Item> copyAndDescribe(const fs::path& home, const fs::path& copy) {
 /// The process id at the end of a name PREFIXKEY-PID; 0 for another name.
 long ownerOf(const std::string& name, const std::string& prefix) {
     const std::string::size_type dash = name.rfind('-');
-    if (name.compare(0, prefix.size(), prefix) != 0 || dash == std::string::npos ||
-        !isDigits(name.substr(dash + 1), "0123456789") || name.size() - dash > 10) {
+    const std::string digits = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+    if (name.compare(0, prefix.size(), prefix) != 0 || !isDigits(digits, "0123456789") ||
+        digits.size() > 9) {
         return 0;
     }
-    return std::stol(name.substr(dash + 1));
+    return std::stol(digits);
 }
 
 bool isKey(const std::string& name) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "formats/CacheText.h"
 #include "runtime/RuntimeCache.h"
 
 namespace {
@@ -161,6 +162,39 @@ TEST_F(RuntimeCacheTest, ADamagedEntryIsRemovedAndNeverLeftWhereItWasCopied) {
         EXPECT_FALSE(fs::exists(tmp / "home")) << "the damaged copy is left";
         EXPECT_EQ(std::vector<std::string>{}, namesIn(cacheDir())) << "the entry stays";
         EXPECT_EQ(Fetch::Missing, cache.fetch(key, tmp / "home"));
+    }
+}
+
+TEST_F(RuntimeCacheTest, AManifestThatWouldWriteOutsideItsHomeIsDamage) {
+    // Sound as files, with their digests: only what they say is wrong.
+    const std::string sha = std::string(64, 'a');
+    const struct {
+        const char* what;
+        std::string body;
+    } manifests[] = {
+        {"a link to an absolute path", "l\t/tmp\tlib\n"},
+        {"a link above the top", "d\t755\tlib\nl\t../../x\tlib/out\n"},
+        {"a file below a link", "l\tlib2\tlib\nd\t755\tlib2\nf\t644\t1\t" + sha + "\tlib/f\n"},
+        {"a file before its directory", "f\t644\t1\t" + sha + "\tlib/f\nd\t755\tlib\n"},
+        {"a path above the top", "f\t644\t1\t" + sha + "\t../f\n"},
+        {"an absolute path", "f\t644\t1\t" + sha + "\t/f\n"},
+        {"a size past any number", "f\t644\t99999999999999999999\t" + sha + "\tf\n"},
+        {"a digest that is none", "f\t644\t1\t" + std::string(64, 'z') + "\tf\n"},
+        {"a directory twice", "d\t755\tlib\nd\t755\tlib\n"},
+        {"a line of another kind", "x\t755\tlib\n"},
+    };
+    for (const auto& manifest : manifests) {
+        SCOPED_TRACE(manifest.what);
+        const RuntimeCache cache(cacheDir());
+        ASSERT_EQ("", cache.store(key, runtime()));
+        const std::string path = cacheDir() + "/" + key + "/manifest";
+        const std::string kind = readFile(path).substr(0, readFile(path).find('\n'));
+        ASSERT_EQ("", tool::cacheText::write(path, kind, manifest.body));
+        std::string why;
+        EXPECT_EQ(Fetch::Damaged, cache.fetch(key, tmp / "home", &why));
+        EXPECT_EQ("its manifest is damaged", why);
+        EXPECT_FALSE(fs::exists(tmp / "home"));
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(cacheDir()));
     }
 }
 
