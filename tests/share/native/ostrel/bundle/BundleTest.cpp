@@ -715,6 +715,16 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
          },
          fixed("--add-modules cannot be used with --link-runtime: a linked runtime has all of "
                "the JDK's modules")},
+        {"compression of a linked runtime",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--link-runtime", "--compress"});
+         },
+         fixed("--compress cannot be used with --link-runtime: the JDK is linked as it is")},
+        {"no cache for a linked runtime",
+         [](const Bundle& t) {
+             return with(t.complete(), {"--no-cache", "--link-runtime"});
+         },
+         fixed("--no-cache cannot be used with --link-runtime: the JDK is linked as it is")},
         {"entitlements without signing",
          [](const Bundle& t) {
              return with(t.complete(), {"--entitlements", "e.plist"});
