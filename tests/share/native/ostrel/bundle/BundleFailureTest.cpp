@@ -284,11 +284,20 @@ TEST_F(Bundle, ALinkToNothingInAnInputIsNamedItself) {
     EXPECT_EQ(Strings{}, entries(tmp / "out"));
 }
 
-TEST_F(Bundle, AFullDiskIsReportedAsOne) {
-    // A file system of 1 MiB of its own, mounted where only this run sees it.
+/// Whether a test may mount a small file system where only its child sees it; else why not.
+std::string noPrivateMounts() {
     if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
         ChildProcess("/usr/bin/unshare").args({"unshare", "-m", "true"}).run().exitStatus != 0) {
-        GTEST_SKIP() << "a small file system of its own needs root and unshare -m";
+        return "a small file system of its own needs root and unshare -m";
+    }
+    return "";
+}
+
+TEST_F(Bundle, AFullDiskIsReportedAsOne) {
+    // A file system of 1 MiB of its own, mounted where only this run sees it.
+    const std::string unavailable = noPrivateMounts();
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
     }
     writeFile(tmp / "big.jar", std::string(2 << 20, 'x'));
     Strings argv = {"unshare",
@@ -306,15 +315,6 @@ TEST_F(Bundle, AFullDiskIsReportedAsOne) {
     const Strings err = lines(result.err);
     EXPECT_EQ("ostrel bundle: cannot copy \"" + (tmp / "big.jar") + "\": No space left on device",
               err.empty() ? "" : err.back());
-}
-
-/// Whether a test may mount a small file system where only its child sees it; else why not.
-std::string noPrivateMounts() {
-    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
-        ChildProcess("/usr/bin/unshare").args({"unshare", "-m", "true"}).run().exitStatus != 0) {
-        return "a small file system of its own needs root and unshare -m";
-    }
-    return "";
 }
 
 /// The tool with options, run with a file system of 1 MiB mounted at mount, where only this run
