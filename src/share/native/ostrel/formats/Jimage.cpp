@@ -142,6 +142,7 @@ Jimage Jimage::read(const std::string& path) {
     }
     const Index index(bytes, tableLength, locationsSize);
     std::set<std::string> modules;
+    std::map<std::string, std::set<std::string>> packages;
     for (std::uint32_t entry = 0; entry != tableLength; ++entry) {
         const std::uint32_t offset = index.offsetOf(entry);
         std::uint64_t values[Count];
@@ -161,11 +162,16 @@ Jimage Jimage::read(const std::string& path) {
             image.fault = "it is cut short: its classes reach past its end";
             return image;
         }
-        if (base == "module-info" && extension == "class" && parent.empty()) {
+        if (extension == "class" && parent.empty() && base == "module-info") {
             modules.insert(module);
+        } else if (extension == "class" && !parent.empty()) {
+            packages[module].insert(parent);
         }
     }
     image.modules.assign(modules.begin(), modules.end());
+    for (const std::string& module : image.modules) {
+        image.packages[module] = std::move(packages[module]);
+    }
     image.known = true;
     return image;
 }
