@@ -134,26 +134,32 @@ void verifyBundle(BundleBuild& build) {
     for (const checks::Problem& problem : problems) {
         build.step("warning: " + problem.message);
     }
-    problems.clear();
+    // The scan that chose the runtime's modules tells what neither holds; without one, the
+    // bundle's own files are scanned against its runtime's image.
+    checks::MissingClasses missing;
     if (build.jdkModules) {
-        // The scan that chose the runtime's modules tells what neither holds.
-        for (const checks::MissingGroup& group :
-             checks::missingClasses(*build.jdkModules, build.runtimeModules, build.scannedFiles)) {
-            build.step("warning: " + checks::missingGroupLine(group));
-            if (build.options.verbose) {
-                for (const std::string& line : checks::missingGroupDetails(group)) {
-                    build.step("  " + line);
-                }
+        missing.groups =
+            checks::missingClasses(*build.jdkModules, build.runtimeModules, build.scannedFiles);
+    } else {
+        missing = checks::MissingClasses::of(files);
+    }
+    const std::string notLooked =
+        "not looked for classes that neither the application nor the runtime holds";
+    if (!missing.notLooked.empty()) {
+        build.step(notLooked + ": " + missing.notLooked);
+    }
+    for (const std::string& file : missing.unscanned) {
+        if (build.options.verbose) {
+            build.step(file + ": " + notLooked + " there");
+        }
+    }
+    for (const checks::MissingGroup& group : missing.groups) {
+        build.step("warning: " + checks::missingGroupLine(group));
+        if (build.options.verbose) {
+            for (const std::string& line : checks::missingGroupDetails(group)) {
+                build.step("  " + line);
             }
         }
-    } else if (checks::canLookForMissingClasses(build.jdk, files)) {
-        build.step("looking for classes that neither the application nor the runtime holds, "
-                   "with jdeps");
-        const std::vector<checks::Problem> missing = checks::checkMissingClasses(build.jdk, files);
-        problems.insert(problems.end(), missing.begin(), missing.end());
-    }
-    for (const checks::Problem& problem : problems) {
-        build.step("warning: " + problem.message);
     }
 
     const std::string launcher =

@@ -3,11 +3,11 @@
 
 // checks/: whether a bundle will start, found out without its JVM: the application's classes
 // against its configuration and its runtime (AppChecks, over AppClasses and ModulePath), the
-// classes that neither holds (MissingClasses, with jdeps), and one start of the bundle's own
-// launcher with options for that run only (TrialStart). `ostrel bundle` verifies every bundle
-// with them and `ostrel doctor` reports what they find; cache/ starts its training run and the
-// proof of its cache with TrialStart. It may use cli/, config/, formats/ and runtime/; never
-// cache/, bundle/ or doctor/.
+// classes that neither holds (MissingClasses, from the scan of class files: ClassScan,
+// ModuleSet), and one start of the bundle's own launcher with options for that run only
+// (TrialStart). `ostrel bundle` verifies every bundle with them and `ostrel doctor` reports
+// what they find; cache/ starts its training run and the proof of its cache with TrialStart. It may
+// use cli/, config/, formats/ and runtime/; never cache/, bundle/ or doctor/.
 
 #include <cstddef>
 #include <optional>
@@ -118,7 +118,7 @@ std::vector<Problem> checkValues(const CfgFile& loaded);
 std::string mainClassOf(const ApplicationFiles& files);
 
 /// The jars and class directories of the application's class path that can be read, each
-/// once, for jdeps.
+/// once: what the class scan reads.
 std::vector<std::string> analysedFiles(const ApplicationFiles& files);
 
 } // namespace tool::checks

@@ -5,34 +5,32 @@
 #include <vector>
 
 #include "checks/AppChecks.h"
-#include "runtime/JavaRuntime.h"
+#include "checks/ModuleSet.h"
 
 namespace tool::checks {
 
-/// A package of classes that the application refers to and that neither its files nor the
-/// runtime hold, and the first jar or directory (as jdeps names it) that refers to it.
-struct MissingPackage {
-    std::string package;
-    std::string neededBy;
+/// The application's jars and directories scanned as a runtime of its release reads them: the
+/// class path's (analysedFiles), whose references count, and the module path's modules, an
+/// explicit module's only for what it reaches by name or as a service. Each jar's scan comes
+/// from the user's cache when it is there (scanClasses).
+std::vector<ScannedFile> scanApplication(const ApplicationFiles& files);
+
+/// What the look for classes that neither the application nor its runtime holds found, without
+/// the JVM: the application's class files scanned, the runtime's packages read from the index
+/// of its image (lib/modules).
+struct MissingClasses {
+    std::vector<MissingGroup> groups;
+    /// Why it did not look ("" when it did, or when there was nothing to look at: no runtime
+    /// known, no file on the class or module path, an image that the runtime check finds at
+    /// fault).
+    std::string notLooked;
+    /// What it could not scan, each naming the jar or directory: their classes' uses are not
+    /// looked at.
+    std::vector<std::string> unscanned;
+
+    /// Looks for the missing classes of files against the runtime at files.app.runtimeHome.
+    static MissingClasses of(const ApplicationFiles& files);
 };
-
-/// The packages of a listing of jdeps' missing dependences ("ARCHIVE -> not found" lines, each
-/// followed by "   CLASS -> CLASS  not found" lines), in the order they first appear.
-std::vector<MissingPackage> missingPackages(const std::string& listing);
-
-/// Whether jdeps can read the modules of the runtime at home as its --system: through the
-/// runtime's own lib/jrt-fs.jar, from its image lib/modules.
-bool jdepsCanRead(const std::string& runtimeHome);
-
-/// Whether jdeps can look for missing classes of files against the runtime: the JDK has jdeps,
-/// and jdepsCanRead the runtime.
-bool canLookForMissingClasses(const JavaRuntime& jdk, const ApplicationFiles& files);
-
-/// Runs the JDK's jdeps --missing-deps over the application's files (analysedFiles) against
-/// the runtime's modules, multi-release jars at its release. A warning naming up to five
-/// packages and what needs each when classes are missing; a warning with jdeps' words when it
-/// fails; nothing when nothing is missing.
-std::vector<Problem> checkMissingClasses(const JavaRuntime& jdk, const ApplicationFiles& files);
 
 } // namespace tool::checks
 

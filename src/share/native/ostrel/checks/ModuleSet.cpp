@@ -287,6 +287,40 @@ std::string groupOf(const std::string& package) {
     return package.substr(0, end);
 }
 
+/// groups with each one whose name lies under another's ("org.slf4j.spi" under "org.slf4j"):
+/// one dependency, in the group of the shortest such name.
+std::vector<MissingGroup> mergedGroups(std::vector<MissingGroup> groups) {
+    std::vector<MissingGroup> merged;
+    for (const MissingGroup& group : groups) {
+        const MissingGroup* under = nullptr;
+        for (const MissingGroup& other : groups) {
+            if (startsWith(group.name, other.name + ".") &&
+                (!under || other.name.size() < under->name.size())) {
+                under = &other;
+            }
+        }
+        if (!under) {
+            merged.push_back(group);
+        }
+    }
+    for (const MissingGroup& group : groups) {
+        for (MissingGroup& into : merged) {
+            if (startsWith(group.name, into.name + ".")) {
+                into.packages.insert(into.packages.end(), group.packages.begin(),
+                                     group.packages.end());
+                for (const std::string& container : group.containers) {
+                    if (std::find(into.containers.begin(), into.containers.end(), container) ==
+                        into.containers.end()) {
+                        into.containers.push_back(container);
+                    }
+                }
+                break;
+            }
+        }
+    }
+    return merged;
+}
+
 } // namespace
 
 ModuleSet decideModules(const JdkModules& jdk, const std::vector<ScannedFile>& files,
@@ -323,20 +357,33 @@ ModuleSet decideModules(const JdkModules& jdk, const std::vector<ScannedFile>& f
 std::vector<MissingGroup> missingClasses(const JdkModules& jdk,
                                          const std::set<std::string>& runtimeModules,
                                          const std::vector<ScannedFile>& files) {
+    const std::set<std::string> linked = jdk.closure(runtimeModules);
+    std::set<std::string> packages;
+    for (const auto& package : jdk.packages) {
+        if (linked.count(package.second)) {
+            packages.insert(package.first);
+        }
+    }
+    return missingClasses(packages, files);
+}
+
+std::vector<MissingGroup> missingClasses(const std::set<std::string>& runtimePackages,
+                                         const std::vector<ScannedFile>& files) {
     std::set<std::string> appClasses;
     for (const ScannedFile& file : files) {
         appClasses.insert(file.scan.classes.begin(), file.scan.classes.end());
     }
-    const std::set<std::string> linked = jdk.closure(runtimeModules);
     std::vector<MissingGroup> groups;
     std::map<std::string, std::size_t> groupIndex;
     std::set<std::string> seen;
     for (const ScannedFile& file : files) {
         for (const auto& reference : file.scan.references) {
-            if (appClasses.count(reference.first) || linked.count(jdk.moduleOf(reference.first))) {
+            const std::string::size_type slash = reference.first.rfind('/');
+            if (appClasses.count(reference.first) ||
+                (slash != std::string::npos &&
+                 runtimePackages.count(reference.first.substr(0, slash)))) {
                 continue;
             }
-            const std::string::size_type slash = reference.first.rfind('/');
             const std::string package = slash == std::string::npos
                                             ? "(the unnamed package)"
                                             : binaryName(reference.first.substr(0, slash));
@@ -359,7 +406,7 @@ std::vector<MissingGroup> missingClasses(const JdkModules& jdk,
             }
         }
     }
-    return groups;
+    return mergedGroups(std::move(groups));
 }
 
 std::string missingGroupLine(const MissingGroup& group) {

@@ -76,6 +76,11 @@ std::vector<MissingGroup> missingClasses(const JdkModules& jdk,
                                          const std::set<std::string>& runtimeModules,
                                          const std::vector<ScannedFile>& files);
 
+/// The missing classes of files against a runtime whose modules hold classes in these packages,
+/// internal form ("java/sql"), as its image names them (Jimage::packages).
+std::vector<MissingGroup> missingClasses(const std::set<std::string>& runtimePackages,
+                                         const std::vector<ScannedFile>& files);
+
 /// One warning line for a group, with the advice of what to do.
 std::string missingGroupLine(const MissingGroup& group);
 

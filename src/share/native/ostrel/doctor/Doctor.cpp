@@ -34,7 +34,6 @@
 #include "formats/BinaryHeader.h"
 #include "formats/CodeSignature.h"
 #include "formats/InfoPlist.h"
-#include "runtime/JavaRuntime.h"
 
 namespace fs = std::filesystem;
 
@@ -190,39 +189,10 @@ void addProblem(const checks::Problem& problem, const CfgReport& report, Diagnos
           problem.message, line);
 }
 
-/// The JDK whose jdeps looks for the application's missing classes: the runtime itself when
-/// it has jdeps, else the one ostrel bundle would take, when it is of the runtime's release or
-/// later (an older jdeps cannot read newer multi-release entries). Empty home for none, with a
-/// note why.
-JavaRuntime jdepsFor(const checks::ApplicationFiles& files, Diagnosis& d) {
-    if (std::optional<JavaRuntime> own = findRuntimeIn(files.app.runtimeHome)) {
-        if (own->hasTool("jdeps")) {
-            return *own;
-        }
-    }
-    try {
-        const JavaRuntime jdk = locateJdk("");
-        if (jdk.hasTool("jdeps") && jdk.feature >= files.app.runtimeRelease) {
-            return jdk;
-        }
-        d.add(Severity::Note,
-              "not looked for classes that neither the application nor the runtime holds: the "
-              "JDK found, " +
-                  jdk.home + ", is of release " + std::to_string(jdk.feature) +
-                  (jdk.hasTool("jdeps") ? "" : " without jdeps") +
-                  ", and its jdeps must be of the runtime's release " +
-                  std::to_string(files.app.runtimeRelease) +
-                  " or later (set JAVA_HOME to such a JDK)");
-    } catch (const std::exception&) {
-        d.add(Severity::Note, "not looked for classes that neither the application nor the "
-                              "runtime holds: no JDK found to run jdeps (set JAVA_HOME)");
-    }
-    return JavaRuntime();
-}
-
 /// The checks without the JVM that ostrel bundle makes too: the main class, jar or module,
-/// class files newer than the runtime, the runtime's JVM library, and with jdeps the classes
-/// that neither the application nor the runtime holds.
+/// class files newer than the runtime, the runtime's JVM library, and the classes that neither
+/// the application nor the runtime holds: a warning for each group, as ostrel bundle prints
+/// them, and a note for each package of it.
 void checkApplication(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
     const std::string home = d.jvmLibrary ? runtimeHomeOf(*d.jvmLibrary) : std::string();
     checks::Application app = checks::Application::of(cfg, home);
@@ -235,13 +205,20 @@ void checkApplication(const CfgFile& cfg, const CfgReport& report, Diagnosis& d)
             addProblem(problem, report, d);
         }
     }
-    if (!checks::jdepsCanRead(home) ||
-        (checks::analysedFiles(files).empty() && files.modules.empty())) {
-        return;
+    const checks::MissingClasses missing = checks::MissingClasses::of(files);
+    const std::string notLooked =
+        "not looked for classes that neither the application nor the runtime holds";
+    if (!missing.notLooked.empty()) {
+        d.add(Severity::Note, notLooked + ": " + missing.notLooked);
     }
-    const JavaRuntime jdk = jdepsFor(files, d);
-    for (const checks::Problem& problem : checks::checkMissingClasses(jdk, files)) {
-        addProblem(problem, report, d);
+    for (const std::string& file : missing.unscanned) {
+        d.add(Severity::Note, file + ": " + notLooked + " there");
+    }
+    for (const checks::MissingGroup& group : missing.groups) {
+        d.add(Severity::Warning, checks::missingGroupLine(group));
+        for (const std::string& line : checks::missingGroupDetails(group)) {
+            d.add(Severity::Note, line);
+        }
     }
 }
 

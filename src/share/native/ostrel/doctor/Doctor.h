@@ -11,8 +11,9 @@ namespace tool {
 
 /// Examines a bundle as its launcher would start it, with the launcher's own code for every
 /// choice: the layout, the parser, macro expansion, runtime and library choice, the JVM command
-/// line and the block handed to JLI_Launch. Changes nothing on disk and starts nothing but,
-/// when asked, the bundle's own bin/java with --dry-run.
+/// line and the block handed to JLI_Launch. Changes nothing of the bundle (the scans of its jars
+/// are kept in the user's cache, as ostrel bundle keeps them) and starts nothing but, when
+/// asked, the bundle's own bin/java with --dry-run.
 class Doctor {
 public:
     /// path: NAME.app, the launcher in it, or a link to either. args: what the launcher would

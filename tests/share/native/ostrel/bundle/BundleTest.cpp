@@ -19,6 +19,7 @@
 #include "ChildProcess.h"
 #include "ClassBytes.h"
 #include "JarWriter.h"
+#include "JimageBytes.h"
 #include "MachOBytes.h"
 #include "Plistlib.h"
 #include "TestSupport.h"
@@ -202,6 +203,39 @@ TEST_F(Bundle, LinkRuntimeLinksTheInstalledLibrary) {
               mac.err);
     ASSERT_TRUE(fs::is_symlink(home()));
     EXPECT_EQ(fs::canonical(tmp / "Some.jdk/Contents/Home"), fs::read_symlink(home()));
+}
+
+// A runtime that no scan of the class files decided, here the JDK linked: the verification
+// scans the bundle's files against the packages of the runtime's image, as the doctor does.
+TEST_F(Bundle, WithoutTheModulesScanTheVerificationFindsMissingClassesInTheRuntimesImage) {
+    fs::remove(runtime() + "/lib/modules");
+    writeFile(runtime() + "/lib/modules",
+              testing_support::jimageBytes(
+                  {"java.base", "java.logging", "java.sql", "jdk.crypto.cryptoki", "jdk.crypto.ec",
+                   "jdk.localedata"},
+                  {{"java.base", "java/lang/Object"}, {"java.base", "java/lang/String"}}));
+    fs::remove(tmp / "classes/Hello.class");
+    writeFile(tmp / "classes/Hello.class", testing_support::mainClassBytes("Hello", 61));
+    writeFile(tmp / "classes/Filter.class",
+              testing_support::classWithMethods(
+                  "Filter", 61, {{0x0001, "init", "(Ljavax/servlet/FilterConfig;)V"}}));
+    const std::string missing =
+        "warning: classes of package javax.servlet, which classes uses, are in neither the "
+        "application nor the runtime: code that uses them fails with NoClassDefFoundError (an "
+        "optional dependency that is left out is fine)\n";
+    const std::string linked =
+        "linking the runtime library of " + fs::canonical(runtime()).string() + "\n";
+    const Outcome outcome = run(with(complete(), {"--link-runtime"}));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(runtimeLine() + checkedLine() + "copying the launcher and 2 application files\n" +
+                  linked + missing + notStarted(),
+              outcome.err);
+    const Outcome verbose = run(with(complete(), {"--link-runtime", "--force", "--verbose"}));
+    ASSERT_EQ(0, verbose.status) << verbose.err;
+    EXPECT_NE(std::string::npos,
+              verbose.err.find(missing +
+                               "  javax.servlet: FilterConfig, used by Filter (classes)\n"))
+        << verbose.err;
 }
 
 TEST_F(Bundle, ReplacesAnExistingBundleOnlyWhenForced) {

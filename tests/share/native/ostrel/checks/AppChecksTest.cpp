@@ -17,7 +17,6 @@
 #include "JarWriter.h"
 #include "JimageBytes.h"
 #include "TestSupport.h"
-#include "checks/MissingClasses.h"
 
 using testing_support::TempDir;
 using testing_support::classBytes;
@@ -466,32 +465,4 @@ TEST_F(AppChecks, ValuesThatTheLauncherTakesOtherwiseThanTheyLook) {
                        "\"%BINDIR%\": the launcher replaces only $BINDIR, spelt just so, and "
                        "leaves \"%BINDIR%\" as it is"}),
               describe(tool::checks::checkValues(cfg)));
-}
-
-TEST(MissingClasses, PackagesOfJdepsListingWithTheFirstArchiveThatNeedsEach) {
-    const std::string listing =
-        "cdi-api.jar -> not found\n"
-        "   javax.enterprise.inject.spi.BeanManager            -> javax.el.ELResolver        "
-        "                        not found\n"
-        "   javax.enterprise.inject.spi.BeanManager            -> javax.el.ExpressionFactory "
-        "                        not found\n"
-        "main.jar\n"
-        "   p.Main                                             -> q.Dep$Inner                "
-        "                        not found\n"
-        "   p.Main                                             -> javax.el.ELResolver        "
-        "                        not found\n"
-        "   p.Main                                             -> Top                        "
-        "                        not found\n"
-        "   p.Main                                             -> java.lang.Object           "
-        "                        java.base\n";
-    const std::vector<tool::checks::MissingPackage> packages =
-        tool::checks::missingPackages(listing);
-    Strings found;
-    for (const auto& p : packages) {
-        found.push_back(p.package + " from " + p.neededBy);
-    }
-    EXPECT_EQ((Strings{"javax.el from cdi-api.jar", "q from main.jar",
-                       "(the unnamed package) from main.jar"}),
-              found);
-    EXPECT_TRUE(tool::checks::missingPackages("").empty());
 }

@@ -162,13 +162,15 @@ TEST(ModuleSet, MissingClassesInOneGroupPerDependency) {
                               {"com/google/errorprone/annotations/concurrent/GuardedBy", "g/B"},
                               {"javax/annotation/CheckForNull", "g/C"},
                               {"java/sql/Connection", "g/D"},
+                              {"org/slf4j/spi/LoggerFactoryBinder", "g/F"},
                               {"Loose", "g/E"}});
     guava.scan.path = "lib/guava.jar";
-    ScannedFile other = file({{"com/google/errorprone/annotations/Immutable", "o/A"}});
+    ScannedFile other =
+        file({{"com/google/errorprone/annotations/Immutable", "o/A"}, {"org/slf4j/Logger", "o/B"}});
     other.scan.path = "other.jar";
     const std::vector<tool::checks::MissingGroup> groups =
         tool::checks::missingClasses(jdk(), {"java.base"}, {guava, other});
-    ASSERT_EQ(4u, groups.size());
+    ASSERT_EQ(5u, groups.size());
     EXPECT_EQ("(the unnamed package)", groups[0].name);
     EXPECT_EQ("classes of 2 packages under com.google.errorprone, which guava.jar uses, are in "
               "neither the application nor the runtime: code that uses them fails with "
@@ -181,6 +183,21 @@ TEST(ModuleSet, MissingClassesInOneGroupPerDependency) {
               tool::checks::missingGroupDetails(groups[1]));
     EXPECT_EQ("java.sql", groups[2].name) << "a module that the runtime lacks";
     EXPECT_EQ("javax.annotation", groups[3].name);
+    // A package under another one's group is of its dependency, whichever comes first.
+    EXPECT_EQ("classes of 2 packages under org.slf4j, which other.jar and guava.jar use, are in "
+              "neither the application nor the runtime: code that uses them fails with "
+              "NoClassDefFoundError (an optional dependency that is left out is fine)",
+              tool::checks::missingGroupLine(groups[4]));
     // With java.sql linked, its classes are there.
-    EXPECT_EQ(3u, tool::checks::missingClasses(jdk(), {"java.sql"}, {guava, other}).size());
+    EXPECT_EQ(4u, tool::checks::missingClasses(jdk(), {"java.sql"}, {guava, other}).size());
+    // The same from the packages that a runtime's image holds.
+    const std::vector<tool::checks::MissingGroup> fromImage = tool::checks::missingClasses(
+        std::set<std::string>{"java/lang", "java/sql", "java/util/logging"}, {guava, other});
+    ASSERT_EQ(4u, fromImage.size());
+    EXPECT_EQ("(the unnamed package)", fromImage[0].name);
+    EXPECT_EQ(tool::checks::missingGroupDetails(groups[1]),
+              tool::checks::missingGroupDetails(fromImage[1]));
+    EXPECT_EQ("javax.annotation", fromImage[2].name);
+    EXPECT_EQ(tool::checks::missingGroupLine(groups[4]),
+              tool::checks::missingGroupLine(fromImage[3]));
 }

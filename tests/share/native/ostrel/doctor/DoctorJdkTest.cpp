@@ -167,9 +167,9 @@ TEST_F(DoctorJdkTest, WithoutTheJvmTheMainClassTheClassVersionsAndMissingClasses
     ASSERT_EQ(0, compiled.exitStatus) << describe(compiled);
     fs::remove_all(missing->app() + "/classes/q");
     EXPECT_EQ((std::vector<std::string>{
-                  "warning -: the application refers to classes that neither its files nor the "
-                  "runtime hold, in package q (from classes): code that uses them fails with "
-                  "NoClassDefFoundError when it runs"}),
+                  "warning -: classes of package q, which classes uses, are in neither the "
+                  "application nor the runtime: code that uses them fails with "
+                  "NoClassDefFoundError (an optional dependency that is left out is fine)"}),
               applicationFindings(*missing));
 
     const std::string newer = findNewerJdk(jdk);

@@ -92,7 +92,8 @@ struct Bundle : TestBundle {
         writeFile(runtime() + "/Contents/Home/lib/jvm.cfg", "-server KNOWN\n");
         writeFile(runtime() + "/Contents/Home/lib/server/libjvm.so", "jvm");
         writeFile(runtime() + "/Contents/Home/lib/modules",
-                  testing_support::jimageBytes({"java.base"}));
+                  testing_support::jimageBytes({"java.base"}, {{"java.base", "java/lang/Object"},
+                                                               {"java.base", "java/lang/String"}}));
     }
 
     std::string plist() const { return bundleRoot() + "/Contents/Info.plist"; }
@@ -194,7 +195,7 @@ const std::string nothingToStart =
 const auto noSetUp = [](const Bundle&) {};
 const auto withJar = [](const Bundle& b) {
     testing_support::writeJar(b.app() + "/hello.jar",
-                              {{"Hello.class", testing_support::classBytes(61)}});
+                              {{"Hello.class", testing_support::mainClassBytes("Hello", 61)}});
 };
 
 /// The error of a main class Hello that the configuration gives on line without a class path.
@@ -365,7 +366,8 @@ TEST_F(DoctorTest, FindingsOfBrokenBundles) {
          "[Application]\napp.classpath=$APPDIR/lib/*:$APPDIR/gone/*\napp.mainclass=Hello\n",
          [](const Bundle& b) {
              testing_support::writeJar(b.app() + "/lib/hello.jar",
-                                       {{"Hello.class", testing_support::classBytes(61)}});
+                                       {{"Hello.class",
+                                         testing_support::mainClassBytes("Hello", 61)}});
          },
          0, true,
          [](const Bundle& b) {
@@ -1114,6 +1116,94 @@ TEST_F(DoctorTest, TextReportOnStandardError) {
                   "\n"
                   "1 error, 0 warnings\n",
               verbose.err);
+}
+
+// The classes that neither the application nor the runtime holds, found with no JDK and no
+// jdeps: the application's class files scanned as ostrel bundle scans them, the runtime's
+// packages read from its lib/modules. One warning for each group, in ostrel bundle's words; a
+// note for each package, which --json has too. What cannot be looked at is a note.
+TEST_F(DoctorTest, MissingClassesInAWarningForEachGroupWithoutAJdk) {
+    const Bundle b(goodCfg);
+    testing_support::writeJar(
+        b.app() + "/hello.jar",
+        {{"Hello.class", testing_support::mainClassBytes("Hello", 61)},
+         {"app/Store.class",
+          testing_support::classWithMethods(
+              "app/Store", 61,
+              {{0x0001, "open", "(Ljava/sql/Connection;Lorg/slf4j/Logger;)V"},
+               {0x0001, "bind",
+                "(Lorg/slf4j/spi/LoggerFactoryBinder;Lapp/Store;)Ljava/lang/String;"}})}});
+    const std::string jar = "hello.jar";
+    const Strings missing = {
+        "warning -: classes of package java.sql, which " + jar +
+            " uses, are in neither the application nor the runtime: code that uses them fails "
+            "with NoClassDefFoundError (an optional dependency that is left out is fine)",
+        "note -: java.sql: Connection, used by app.Store (" + jar + ")",
+        "warning -: classes of 2 packages under org.slf4j, which " + jar +
+            " uses, are in neither the application nor the runtime: code that uses them fails "
+            "with NoClassDefFoundError (an optional dependency that is left out is fine)",
+        "note -: org.slf4j: Logger, used by app.Store (" + jar + ")",
+        "note -: org.slf4j.spi: LoggerFactoryBinder, used by app.Store (" + jar + ")"};
+    EXPECT_EQ(plus(plus({jarNote(b, 2)}, runtimeNotes(b)), missing),
+              findingsOf(tool::Doctor(b.bundleRoot(), {}).examine()));
+
+    const Outcome text = runTool({"doctor", b.bundleRoot()});
+    EXPECT_EQ(0, text.status);
+    // Without --verbose, the warnings alone, one after the other.
+    EXPECT_NE(std::string::npos, text.err.find("\nwarning: " + missing[0].substr(11) +
+                                               "\nwarning: " + missing[2].substr(11) + "\n"))
+        << text.err;
+    EXPECT_EQ(std::string::npos, text.err.find("Connection, used by")) << text.err;
+    const Outcome json = runTool({"doctor", "--json", b.bundleRoot()});
+    for (const std::string& note : {missing[1], missing[3], missing[4]}) {
+        EXPECT_NE(std::string::npos,
+                  json.out.find("{\"severity\": \"note\", \"line\": null, \"message\": " +
+                                tool::jsonString(note.substr(8)) + "}"))
+            << json.out;
+    }
+
+    // A module on the module path is looked at too.
+    const Bundle modular("[Application]\napp.modulepath=$APPDIR/mods\napp.mainmodule=app\n");
+    testing_support::writeJar(
+        modular.app() + "/mods/app.jar",
+        {{"module-info.class", testing_support::moduleInfoBytes("app", {}, "app/Main")},
+         {"app/Main.class", testing_support::mainClassBytes("app/Main", 61)},
+         {"app/Log.class", testing_support::classWithMethods(
+                               "app/Log", 61, {{0x0001, "to", "(Lorg/slf4j/Logger;)V"}})}});
+    Strings slf4j;
+    for (const std::string& finding :
+         findingsOf(tool::Doctor(modular.bundleRoot(), {}).examine())) {
+        if (finding.find("org.slf4j") != std::string::npos) {
+            slf4j.push_back(finding);
+        }
+    }
+    EXPECT_EQ((Strings{"warning -: classes of package org.slf4j, which app.jar uses, are in "
+                       "neither the application nor the runtime: code that uses them fails with "
+                       "NoClassDefFoundError (an optional dependency that is left out is fine)",
+                       "note -: org.slf4j: Logger, used by app.Log (app.jar)"}),
+              slf4j);
+
+    // An image of a layout that ostrel does not read: the runtime's JVM may read it.
+    std::string image = readFile(b.runtime() + "/Contents/Home/lib/modules");
+    image[6] = 2;
+    std::filesystem::remove(b.runtime() + "/Contents/Home/lib/modules");
+    writeFile(b.runtime() + "/Contents/Home/lib/modules", image);
+    EXPECT_EQ(plus(plus({jarNote(b, 2)}, runtimeNotes(b)),
+                   {"note -: not looked for classes that neither the application nor the "
+                    "runtime holds: the runtime's lib/modules is of a layout that ostrel does "
+                    "not read, or its index is larger than 64 MiB"}),
+              findingsOf(tool::Doctor(b.bundleRoot(), {}).examine()));
+
+    // A class file that cannot be read hides what it uses.
+    const Bundle damaged(goodCfg);
+    testing_support::writeJar(damaged.app() + "/hello.jar",
+                              {{"Hello.class", testing_support::mainClassBytes("Hello", 61)},
+                               {"app/Store.class", testing_support::classBytes(61)}});
+    EXPECT_EQ(plus(plus({jarNote(damaged, 2)}, runtimeNotes(damaged)),
+                   {"note -: 1 class files of " + damaged.app() +
+                    "/hello.jar cannot be read (app.Store): not looked for classes that neither "
+                    "the application nor the runtime holds there"}),
+              findingsOf(tool::Doctor(damaged.bundleRoot(), {}).examine()));
 }
 
 TEST_F(DoctorTest, LauncherGivenThroughALink) {
