@@ -124,7 +124,8 @@ Strings probeJliRecord(int depth, const std::string& searchPath, const Strings& 
 /// The debug output with source line numbers and addresses replaced by '#', so that it can be
 /// compared whole.
 Strings masked(const std::string& text) {
-    static const std::regex address("0x[0-9a-f]+");
+    // A whole token only: a temporary directory may be named ...90xcd.
+    static const std::regex address("\\b0x[0-9a-f]+");
     Strings result;
     for (const std::string& line : lines(text)) {
         result.push_back(std::regex_replace(hideLineNumbers(line), address, "0x#"));
