@@ -57,6 +57,22 @@ std::string waitingTool(const TempDir& tmp, const std::string& name) {
 /// A jlink that links a runtime of release 25 at once.
 const std::string workingJlink = linkedRuntime("25.0.1");
 
+/// The directory in which the run of this process id fills an entry of the cache of runtimes,
+/// once it is there; else a path that is not.
+std::string fillOf(long pid) {
+    const std::string cache = tool::RuntimeCache::userDirectory();
+    std::error_code error;
+    for (fs::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string suffix = "-" + std::to_string(pid);
+        if (name.compare(0, 6, ".fill-") == 0 && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return it->path().string();
+        }
+    }
+    return cache + "/.fill-of-" + std::to_string(pid) + "-not-yet";
+}
+
 std::string stagingOf(const Bundle& t, long pid) {
     return t.tmp / ("out/.Hello.app.partial-" + std::to_string(pid));
 }
@@ -72,7 +88,8 @@ struct Phase {
     const char* what;
     /// Writes the stand-ins for it; the options to add.
     std::function<Strings(Bundle&)> prepare;
-    /// The path whose appearance shows that a run of this process id is there.
+    /// The path whose appearance shows that a run of this process id is there, asked again
+    /// until it appears.
     std::function<std::string(const Bundle&, long)> ready;
     /// The stand-in that runs meanwhile; empty when none does.
     std::string stoppedTool;
@@ -108,6 +125,17 @@ TEST_F(Bundle, ASignalInAnyStepEndsTheToolByItAndLeavesNothingRunningOrWritten) 
              return Strings{};
          },
          [](const Bundle& t, long) { return t.tmp / "jlink.child"; }, "jlink"},
+        {"keeping the runtime in the cache",
+         [](Bundle& t) {
+             writeScript(t.runtime() + "/bin/jdeps", "echo java.base\n");
+             // Enough files that the runtime is still being kept when the signal comes.
+             writeScript(t.runtime() + "/bin/jlink",
+                         workingJlink + "mkdir \"$2/lib/many\" && cd \"$2/lib/many\" &&\n"
+                                        "i=0; while [ $i -lt 3000 ]; do echo $i >f$i; "
+                                        "i=$((i + 1)); done\n");
+             return Strings{};
+         },
+         [](const Bundle&, long pid) { return fillOf(pid); }, ""},
         {"the training run",
          [](Bundle& t) {
              writeScript(t.runtime() + "/bin/jdeps", "echo java.base\n");
@@ -132,8 +160,8 @@ TEST_F(Bundle, ASignalInAnyStepEndsTheToolByItAndLeavesNothingRunningOrWritten) 
                 fs::remove(tmp / file);
             }
             BackgroundProcess ostrel(toolCommand(options), tmp.path());
-            const std::string ready = phase.ready(*this, ostrel.pid());
-            ASSERT_TRUE(waitFor([&] { return fs::exists(ready); })) << ostrel.err();
+            ASSERT_TRUE(waitFor([&] { return fs::exists(phase.ready(*this, ostrel.pid())); }))
+                << ostrel.err();
             ostrel.signal(signal);
             const int status = ostrel.wait();
 
@@ -143,6 +171,10 @@ TEST_F(Bundle, ASignalInAnyStepEndsTheToolByItAndLeavesNothingRunningOrWritten) 
             EXPECT_EQ("ostrel bundle: interrupted by " + name, err.empty() ? "" : err.back());
             EXPECT_EQ("", ostrel.out());
             EXPECT_EQ(Strings{}, entries(tmp / "out")) << "the staging directory is left";
+            const std::string cache = tool::RuntimeCache::userDirectory();
+            for (const std::string& name : fs::exists(cache) ? entries(cache) : Strings{}) {
+                EXPECT_NE(0u, name.find(".fill-")) << "a part of an entry is left: " << name;
+            }
             if (phase.stoppedTool.empty()) {
                 EXPECT_FALSE(fs::exists(tmp / "jdeps.pid")) << "the signal came after the copy";
                 continue;
