@@ -48,6 +48,8 @@ int bundle(const Arguments& args, Streams& streams) {
             training.timeoutSeconds = build.options.trainingTimeout;
             training.durationSeconds = build.options.trainingDuration;
             training.mainClass = checks::mainClassOf(applicationOf(build));
+            // What the runtime's modules were decided from: the run may look for more.
+            training.jdkModules = build.jdkModules;
             startupCache::make(startupCache::plan(build.runtime.feature, build.options.name),
                                build.bundle(), build.options.name, training, *build.progress);
         });

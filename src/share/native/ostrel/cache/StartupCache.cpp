@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -12,11 +13,13 @@
 #include "BundleLayout.h"
 #include "cache/CacheRecord.h"
 #include "cache/TrainingDisplay.h"
+#include "checks/LackedModules.h"
 #include "checks/TrialStart.h"
 #include "cli/Command.h"
 #include "cli/FileText.h"
 #include "cli/Process.h"
 #include "config/CfgText.h"
+#include "formats/Jimage.h"
 #include "runtime/JavaRuntime.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +41,44 @@ void removeIfThere(const fs::path& path) {
 
 fs::path damagedCopyOf(const fs::path& archive) {
     return archive.string() + ".damaged";
+}
+
+/// Where the training run logs the exceptions it throws, and where the log goes when the JVM
+/// moves it aside: when it grows past 8 MiB, or when the JVM that assembles an ahead-of-time
+/// cache opens the same log after the run.
+fs::path exceptionLogOf(const fs::path& cache) {
+    return cache.string() + ".exceptions";
+}
+fs::path exceptionLogBefore(const fs::path& cache) {
+    return exceptionLogOf(cache).string() + ".0";
+}
+
+/// The modules of the JDK that the runtime at home lacks and whose classes the training run
+/// did not find, from its output and its log of exceptions; none without the JDK's modules or
+/// an image whose modules can be read.
+std::vector<checks::LackedModule> lackedModulesOf(const Training& training, const fs::path& home,
+                                                  const ProcessResult& result,
+                                                  const fs::path& cache) {
+    const Jimage image = Jimage::read((home / "lib/modules").string());
+    if (!training.jdkModules || !image.known) {
+        return {};
+    }
+    checks::LackedModules lacked(*training.jdkModules,
+                                 std::set<std::string>(image.modules.begin(), image.modules.end()));
+    lacked.readOutput(result.out);
+    lacked.readOutput(result.err);
+    // The JVM moves the log aside when it is full: at most twice its size, read in order.
+    for (const fs::path& log : {exceptionLogBefore(cache), exceptionLogOf(cache)}) {
+        std::error_code error;
+        if (fs::file_size(log, error) > (64u << 20) || error) {
+            continue;
+        }
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            lacked.readLogLine(line);
+        }
+    }
+    return lacked.found();
 }
 
 /// The option that names an archive of the runtime (relative to its home) as the base of the
@@ -299,8 +340,14 @@ Plan plan(int feature, const std::string& name) {
 
 std::vector<std::string> fileNames(const Plan& cache) {
     const std::string& file = cache.fileName;
-    return {file,          cacheRecord::recordFileName(file), file + ".config",
-            file + ".log", damagedCopyOf(file).string(),      crashReportOf(file).string()};
+    return {file,
+            cacheRecord::recordFileName(file),
+            file + ".config",
+            file + ".log",
+            damagedCopyOf(file).string(),
+            crashReportOf(file).string(),
+            exceptionLogOf(file).string(),
+            exceptionLogBefore(file).string()};
 }
 
 void make(const std::string& bundleRoot, const std::string& name, const Training& training,
@@ -339,8 +386,15 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
 
     const std::string cfg = (app / (name + ".cfg")).string();
     const std::string original = fileText::read(cfg);
+    std::vector<std::string> trainingOptions = cache.trainingOptions;
+    if (training.jdkModules) {
+        // Quoted: the bundle's path may hold the ':' and ',' that part the option.
+        trainingOptions.push_back("-Xlog:exceptions=info:file=\"$APPDIR/" +
+                                  exceptionLogOf(cache.fileName).string() +
+                                  "\"::filecount=1,filesize=8m");
+    }
     const checks::TrialStart trainingRun = checks::TrialStart(root.string(), name)
-                                               .javaOptions(cache.trainingOptions)
+                                               .javaOptions(trainingOptions)
                                                .args(training.args)
                                                .timeout(training.timeoutSeconds)
                                                .terminateAfter(training.durationSeconds);
@@ -351,6 +405,10 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
         << ": " << trainingRun.commandLine() << "\n";
     const ProcessResult result = trainingRun.run();
     removeIfThere(leftover);
+    const std::vector<checks::LackedModule> lacked =
+        lackedModulesOf(training, home, result, cacheFile);
+    removeIfThere(exceptionLogOf(cacheFile));
+    removeIfThere(exceptionLogBefore(cacheFile));
     std::vector<std::string> options = cache.options;
     std::string base = defaultArchive;
     if (cache.kind == Kind::DynamicArchive) {
@@ -385,7 +443,11 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
             : ended ? "ended after " + std::to_string(training.durationSeconds) +
                           " s, wrote no cache (" + cacheFile.string() + ")"
                     : "wrote no cache (" + cacheFile.string() + ")";
-        throw std::runtime_error("the training run " + what + "; its output:\n" +
+        std::string lacking;
+        for (const checks::LackedModule& module : lacked) {
+            lacking += "; it " + module.describe();
+        }
+        throw std::runtime_error("the training run " + what + lacking + "; its output:\n" +
                                  checks::outputOf(result));
     }
     try {
@@ -402,6 +464,9 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
         err << "warning: the training run printed an uncaught exception, and the cache holds "
                "only what it loaded: "
             << uncaught << "\n";
+    }
+    for (const checks::LackedModule& module : lacked) {
+        err << "warning: the training run " << module.describe() << "\n";
     }
     fileText::write(cfg, cfgText::insertJavaOptions(original, options));
     cacheRecord::write(root.string(), name, cache.fileName);

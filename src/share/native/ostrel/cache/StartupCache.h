@@ -8,8 +8,11 @@
 // bundle/ or doctor/.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "runtime/JdkModules.h"
 
 namespace tool {
 
@@ -59,6 +62,9 @@ struct Training {
     /// The class whose loading from the cache shows that a start uses it; "" when not known
     /// (the runtime's refusal of a cache it cannot use is the proof then).
     std::string mainClass;
+    /// The modules of the JDK that the runtime was linked from, for the modules of classes that
+    /// the run does not find (checks/LackedModules); none: not looked for.
+    std::optional<JdkModules> jdkModules;
 };
 
 /// Makes the cache of the assembled bundle NAME.app at bundleRoot, as plan() gives it for the
@@ -74,7 +80,10 @@ struct Training {
 /// a cache the runtime cannot use makes every start slower than no cache. Progress goes to err.
 /// A run that printed an uncaught exception ("Exception in thread ...") and still made a cache
 /// that counts ends in a warning that quotes the exception's first line: such a cache holds
-/// only what the run loaded until then.
+/// only what the run loaded until then. With training.jdkModules, the run also logs the
+/// exceptions it throws (in Contents/app, at most 16 MiB, removed after it), and each module of
+/// the JDK that the runtime lacks and that the run looked for a class of ends in a warning
+/// naming the class and the --add-modules to give; a run that fails names them in its error.
 /// Throws std::runtime_error, with the training run's output when the run fails, times out,
 /// exits non-zero or writes no cache, in one line when the cache cannot be used; the
 /// configuration is then as it was, no cache is left, and the caller removes the bundle.

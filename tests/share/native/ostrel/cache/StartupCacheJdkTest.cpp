@@ -52,6 +52,18 @@ public class Trainee {
         if (training && what.equals("halt")) {
             Runtime.getRuntime().halt(0);
         }
+        // A class named at run time, which no scan of the class files sees.
+        String named = String.join(".", "java", "sql", "DriverManager");
+        if (training && what.equals("probe")) {
+            try {
+                Class.forName(named);
+            } catch (ClassNotFoundException e) {
+                System.out.println("without " + named);
+            }
+        }
+        if (training && what.equals("forname")) {
+            Class.forName(named);
+        }
         if (training && what.equals("throw")) {
             Thread loader = new Thread(() -> { throw new IllegalStateException("no window"); },
                                        "loader");
@@ -612,6 +624,52 @@ TEST(StartupCacheBundleCommand, ACacheThatAMovedBundleCannotUseFailsTheRun) {
     }
     EXPECT_EQ(Strings{"Modular.app"}, left);
     EXPECT_EQ("old", readFile(tmp / "out/Modular.app/Contents/app/old"));
+}
+
+// A class loaded by a name built at run time, of a module that the runtime lacks: the training
+// run's log of exceptions tells it. Caught, the bundle is made and ends with the --add-modules
+// to give; uncaught, the failed run names it.
+TEST(StartupCacheBundleCommand, AClassOfAModuleTheRuntimeLacksEndsInTheAddModulesToGive) {
+    const Jdk jdk = jdkIn(20, 99);
+    if (jdk.home.empty()) {
+        GTEST_SKIP() << "no JDK of release 20 or later installed";
+    }
+    const std::unique_ptr<Fixture> fixture = makeFixture(jdk);
+    ASSERT_EQ("", fixture->failure);
+    TempDir tmp;
+    testing_support::makeDirs(tmp / "out");
+    QuietEnvironment quiet;
+    auto bundle = [&](const std::string& what) {
+        return ChildProcess(OSTREL_TOOL)
+            .args({OSTREL_TOOL, "bundle", "--name", "Trainee", "--dest", tmp / "out", "--runtime",
+                   jdk.home, "--input", fixture->jar, "--main-class", "Trainee", "--startup-cache",
+                   "--training-arg", what, "--force"})
+            .run();
+    };
+    const std::string lacked = "did not find java.sql.DriverManager (ClassNotFoundException), of "
+                               "the JDK's module java.sql, which the runtime lacks: give "
+                               "--add-modules java.sql";
+    const ProcessResult probed = bundle("probe");
+    ASSERT_EQ(0, probed.exitStatus) << describe(probed);
+    EXPECT_EQ(std::string::npos, probed.err.find("adding java.sql")) << probed.err;
+    const Strings progress = testing_support::lines(probed.err);
+    ASSERT_GE(progress.size(), 2u) << probed.err;
+    EXPECT_EQ("warning: the training run " + lacked, progress[progress.size() - 2]);
+    Strings files;
+    for (const auto& entry : fs::directory_iterator(tmp / "out/Trainee.app/Contents/app")) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    const std::string cache = std::string("Trainee.") + (jdk.feature >= 25 ? "aot" : "jsa");
+    EXPECT_EQ((Strings{cache, cache + ".sha256", "Trainee.cfg", "trainee.jar"}), files)
+        << "the log of exceptions is removed";
+
+    const ProcessResult failed = bundle("forname");
+    EXPECT_EQ(1, failed.exitStatus) << describe(failed);
+    EXPECT_NE(std::string::npos,
+              failed.err.find("ostrel bundle: the training run failed: exit status 1; it " +
+                              lacked + "; its output:\n"))
+        << failed.err;
 }
 
 // An application that never ends by itself, as a desktop one, is ended after the duration and
