@@ -16,14 +16,15 @@ const char* const helpText =
     "\n"
     "Says why a bundle will not start, before anybody opens it: examines NAME.app (or the\n"
     "launcher in it, or a link to either) exactly as the launcher would start it with ARG...,\n"
-    "changes nothing and never starts the application.\n"
+    "changes nothing in it and never starts the application.\n"
     "\n"
     "  --json       print one JSON object on standard output instead of the report, and\n"
     "               {\"error\": \"...\"} when there is nothing it can examine\n"
     "  --check-jvm  also run the bundle's own bin/java with the JVM command line and\n"
     "               --dry-run, which loads the main class without running it\n"
     "  --verbose    also list the notes (what each value expands to, the runtime and\n"
-    "               library chosen, what was not looked at), which the JSON object always has\n"
+    "               library chosen, each package of missing classes, what was not looked\n"
+    "               at), which the JSON object always has\n"
     "\n"
     "Exit status: 0 no error found, 1 at least one error, 2 wrong usage or not a bundle.\n";
 
