@@ -75,13 +75,14 @@ int main(int argc, char** argv) {
                 tool::checks::checkClasses(files);
                 tool::checks::checkRuntime(files.app);
             }));
-            // What the bundle's verification does: the scan that chose the modules, or jdeps.
+            // What the bundle's verification does: the scan that chose the modules, or a scan
+            // of the bundle's files against its runtime's image.
             missing.push_back(millisecondsOf([&] {
                 if (build.jdkModules) {
                     tool::checks::missingClasses(*build.jdkModules, build.runtimeModules,
                                                  build.scannedFiles);
                 } else {
-                    tool::checks::checkMissingClasses(build.jdk, files);
+                    tool::checks::MissingClasses::of(files);
                 }
             }));
             start.push_back(millisecondsOf([&] {
