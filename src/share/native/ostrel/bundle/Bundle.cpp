@@ -537,6 +537,23 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
         throw UsageError("--dest '" + options.dest + "' cannot be used: " + obstacle);
     }
     const fs::path dest = fs::absolute(options.dest).lexically_normal();
+    // The launcher resolves its own path through links: the real path is the one it puts on
+    // the class path.
+    const std::string real = fs::weakly_canonical(dest, error).string();
+    for (const std::string& path : {dest.string(), real}) {
+        if (path.find(':') != std::string::npos) {
+            throw UsageError("--dest '" + options.dest + "'" +
+                             (path == options.dest ? "" : " is '" + path + "', which") +
+                             " must not contain ':': it separates the entries of the class path "
+                             "and the library search path, which hold the bundle's path");
+        }
+        if (options.startupCache && path.find('"') != std::string::npos) {
+            throw UsageError("--startup-cache cannot be trained in --dest '" + options.dest + "'" +
+                             (path == options.dest ? "" : " ('" + path + "')") +
+                             ": the JVM takes its '\"' for a quote in the name of the training "
+                             "run's log file; give another --dest");
+        }
+    }
     build.destination = (dest / (options.name + ".app")).string();
     if (fs::exists(fs::symlink_status(build.destination, error)) && !options.force) {
         throw UsageError("'" + build.destination + "' exists: add --force to replace it");

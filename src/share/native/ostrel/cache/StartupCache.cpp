@@ -388,10 +388,11 @@ void make(const Plan& cache, const std::string& bundleRoot, const std::string& n
     const std::string original = fileText::read(cfg);
     std::vector<std::string> trainingOptions = cache.trainingOptions;
     if (training.jdkModules) {
-        // Quoted: the bundle's path may hold the ':' and ',' that part the option.
-        trainingOptions.push_back("-Xlog:exceptions=info:file=\"$APPDIR/" +
+        // Not quoted, as the JVM reads a '"' anywhere in it as a quote: ostrel bundle refuses
+        // such a path, and the ':' that would part the option (it parts the class path too).
+        trainingOptions.push_back("-Xlog:exceptions=info:file=$APPDIR/" +
                                   exceptionLogOf(cache.fileName).string() +
-                                  "\"::filecount=1,filesize=8m");
+                                  "::filecount=1,filesize=8m");
     }
     const checks::TrialStart trainingRun = checks::TrialStart(root.string(), name)
                                                .javaOptions(trainingOptions)

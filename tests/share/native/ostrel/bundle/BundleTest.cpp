@@ -510,6 +510,24 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return "--dest '" + (t.tmp / "file/sub/dir") + "' cannot be used: '" +
                     (t.tmp / "file") + "' is not a directory";
          }},
+        {"destination with a path separator",
+         [](const Bundle& t) { return withValue(t.complete(), "--dest", t.tmp / "a:b"); },
+         [](const Bundle& t) {
+             return "--dest '" + (t.tmp / "a:b") +
+                    "' must not contain ':': it separates the entries of the class path and the "
+                    "library search path, which hold the bundle's path";
+         }},
+        {"destination through a link to a path with a path separator",
+         [](const Bundle& t) {
+             fs::create_directories(t.tmp / "c:d");
+             fs::create_symlink(t.tmp / "c:d", t.tmp / "link");
+             return withValue(t.complete(), "--dest", t.tmp / "link/out");
+         },
+         [](const Bundle& t) {
+             return "--dest '" + (t.tmp / "link/out") + "' is '" + (t.tmp / "c:d/out") +
+                    "', which must not contain ':': it separates the entries of the class path "
+                    "and the library search path, which hold the bundle's path";
+         }},
         {"destination below a dangling link",
          [](const Bundle& t) {
              fs::create_symlink(t.tmp / "gone", t.tmp / "dangling");

@@ -228,7 +228,8 @@ protected:
             fixture = makeFixture(jdk);
         }
         ASSERT_EQ("", fixture->failure);
-        bundle = makeBundle(*fixture, tmp / "out");
+        // A ',', which the name of a -Xlog option's file may hold.
+        bundle = makeBundle(*fixture, tmp / "out,1");
         cacheFile = bundle + "/Contents/app/Trainee." + GetParam().extension;
     }
 
@@ -456,6 +457,28 @@ TEST_P(AnyCacheJdk, AnUncaughtExceptionInTheTrainingRunEndsInAWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, AnyCacheJdk, ::testing::Values(aotCacheKind), kindName);
+
+// The JVM reads a '"' anywhere in the name of a -Xlog option's file as a quote: such a
+// destination is refused before anything is made.
+TEST(StartupCacheBundleCommand, ADestinationWithAQuoteIsRefused) {
+    const Jdk jdk = jdkIn(20, 99);
+    if (jdk.home.empty()) {
+        GTEST_SKIP() << "no JDK of release 20 or later installed";
+    }
+    TempDir tmp;
+    const std::string out = tmp / "out\"1";
+    const ProcessResult refused =
+        ChildProcess(OSTREL_TOOL)
+            .args({OSTREL_TOOL, "bundle", "--name", "Trainee", "--dest", out, "--runtime", jdk.home,
+                   "--input", tmp / "none.jar", "--main-class", "Trainee", "--startup-cache"})
+            .run();
+    EXPECT_EQ(2, refused.exitStatus) << describe(refused);
+    EXPECT_EQ("ostrel bundle: --startup-cache cannot be trained in --dest '" + out +
+                  "': the JVM takes its '\"' for a quote in the name of the training run's log "
+                  "file; give another --dest\n",
+              refused.err);
+    EXPECT_FALSE(fs::exists(out));
+}
 
 // The whole command: ostrel bundle --startup-cache, run as a child, with the first JDK that
 // makes a cache ostrel keeps.
