@@ -214,15 +214,39 @@ std::pair<std::string, bool> missingHolders(const ApplicationFiles& files) {
     return {text, names.size() > 1};
 }
 
+/// The first jar of the class path that could not be read, as missingHolders names a path,
+/// with "cannot be read as a jar (why)"; both "" when every jar was read.
+std::pair<std::string, std::string> unreadableHolder(const ApplicationFiles& files) {
+    const Application& app = files.app;
+    for (const ClassContainer& container : files.classPath) {
+        if (container.error.empty()) {
+            continue;
+        }
+        const std::string name = container.namedBy.empty()
+                                     ? "class path entry " + tool::quoted(app.shown(container.path))
+                                     : tool::quoted(app.shown(container.path)) +
+                                           " (named by the Class-Path of " +
+                                           tool::quoted(app.shown(container.namedBy)) + ")";
+        return {name, "cannot be read as a jar (" + container.error + ")"};
+    }
+    return {};
+}
+
 /// ": class path entry \"a.jar\", which does not exist, probably held it", or with near
 /// names "; did you mean a.B, or was it in class path entry \"a.jar\", which does not exist?";
-/// only near's text when every path of the class path names a file.
+/// without such paths the same of a jar that cannot be read ("which cannot be read as a jar
+/// (why)"); only near's text when every path of the class path names a file that was read.
 std::string causeOfMissing(const ApplicationFiles& files, const std::string& near) {
-    const std::pair<std::string, bool> holders = missingHolders(files);
+    std::pair<std::string, bool> holders = missingHolders(files);
+    std::string exist = holders.second ? "do not exist" : "does not exist";
+    if (holders.first.empty()) {
+        const std::pair<std::string, std::string> unreadable = unreadableHolder(files);
+        holders.first = unreadable.first;
+        exist = unreadable.second;
+    }
     if (holders.first.empty()) {
         return near;
     }
-    const std::string exist = holders.second ? "do not exist" : "does not exist";
     if (near.empty()) {
         return ": " + holders.first + ", which " + exist + ", probably held it";
     }

@@ -196,6 +196,25 @@ TEST_F(AppChecks, JarsOfTheManifestsClassPathCountAndOnesTheJvmCannotReadAreName
                        "\" cannot be read as a jar (Unrecognized archive format): the JVM passes "
                        "over it"}),
               check(a));
+    // A main class that none of the jars read holds may be in the one that was not: ostrel
+    // bundle refuses at this error alone, so it names that jar too.
+    Application unread = app({"lib/dep.jar", "broken.jar"});
+    unread.mainClass = "app.Main";
+    EXPECT_EQ((Strings{"error app.mainclass: main class \"app.Main\" is not on the class path: "
+                       "class path entry \"" +
+                           (tmp / "broken.jar") +
+                           "\", which cannot be read as a jar (Unrecognized archive format), "
+                           "probably held it",
+                       "warning app.classpath[1]: class path entry \"" + (tmp / "broken.jar") +
+                           "\" cannot be read as a jar (Unrecognized archive format): the JVM "
+                           "passes over it"}),
+              check(unread));
+    unread.mainClass = "dep.Dpe";
+    EXPECT_EQ("error app.mainclass: main class \"dep.Dpe\" is not on the class path; did you mean "
+              "dep.Dep, or was it in class path entry \"" +
+                  (tmp / "broken.jar") +
+                  "\", which cannot be read as a jar (Unrecognized archive format)?",
+              check(unread).at(0));
 
     // A main jar: -jar ignores the class path and takes the jar and its Class-Path.
     writeJar(tmp / "main.jar",
