@@ -1,5 +1,8 @@
 #include "cli/ArgumentFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -16,6 +19,26 @@ bool isBlank(char c) {
 
 bool isLineEnd(char c) {
     return c == '\n' || c == '\r';
+}
+
+/// Why an argument file that exists cannot be read: ": it is a directory", ": it is no regular
+/// file (...)" or the system's reason; "" when none is known.
+std::string whyUnreadable(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (std::filesystem::is_directory(status)) {
+        return ": it is a directory";
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return ": it is no regular file (a FIFO, a socket or a device): write the arguments into "
+               "a file";
+    }
+    errno = 0;
+    if (std::FILE* opened = std::fopen(file.c_str(), "rb")) {
+        std::fclose(opened);
+        return "";
+    }
+    return errno == 0 ? "" : std::string(": ") + std::strerror(errno);
 }
 
 char escaped(char c) {
@@ -115,7 +138,7 @@ Arguments expandArgumentFiles(const Arguments& args, const ArgumentFileLimits& l
         try {
             text = fileText::read(file, limits.bytes - bytes);
         } catch (const std::runtime_error&) {
-            throw UsageError("cannot read argument file '" + file + "'");
+            throw UsageError("cannot read argument file '" + file + "'" + whyUnreadable(file));
         }
         bytes += text.size();
         const std::vector<std::string> words =

@@ -142,7 +142,8 @@ TEST(ArgumentFileTest, ExpandsEachAtFileOnceAndLeavesTheRestAsItIs) {
     } refused[] = {
         {"@" + (tmp / "none"), "argument file '" + (tmp / "none") + "' not found (write @@" +
                                    (tmp / "none") + " for an argument that begins with '@')"},
-        {"@" + (tmp / "dir"), "cannot read argument file '" + (tmp / "dir") + "'"},
+        {"@" + (tmp / "dir"),
+         "cannot read argument file '" + (tmp / "dir") + "': it is a directory"},
         {"@" + (tmp / "nul"),
          "argument file '" + (tmp / "nul") + "' holds a NUL byte, which no argument can contain"},
     };
