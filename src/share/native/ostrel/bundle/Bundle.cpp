@@ -562,7 +562,13 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     if (options.launcher.empty()) {
         build.launcher = defaultLauncher();
     } else if (!isExecutableFile(options.launcher)) {
-        throw UsageError("--launcher '" + options.launcher + "' is not an executable file");
+        std::error_code kind;
+        throw UsageError(
+            fs::is_regular_file(options.launcher, kind)
+                ? "--launcher '" + options.launcher +
+                      "' is not executable: make it so with chmod +x '" + options.launcher + "'"
+                : "--launcher '" + options.launcher +
+                      "' is not an executable file: give the ostrel-launcher built beside ostrel");
     } else {
         build.launcher = fs::absolute(options.launcher).string();
     }

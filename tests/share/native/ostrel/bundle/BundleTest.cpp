@@ -746,7 +746,17 @@ TEST_F(Bundle, RefusesWhatCannotBeBuiltBeforeWritingAnything) {
              return withValue(t.complete(), "--launcher", t.tmp / "plain");
          },
          [](const Bundle& t) {
-             return "--launcher '" + (t.tmp / "plain") + "' is not an executable file";
+             return "--launcher '" + (t.tmp / "plain") +
+                    "' is not executable: make it so with chmod +x '" + (t.tmp / "plain") + "'";
+         }},
+        {"launcher a directory",
+         [](const Bundle& t) {
+             makeDirs(t.tmp / "launcher-dir");
+             return withValue(t.complete(), "--launcher", t.tmp / "launcher-dir");
+         },
+         [](const Bundle& t) {
+             return "--launcher '" + (t.tmp / "launcher-dir") +
+                    "' is not an executable file: give the ostrel-launcher built beside ostrel";
          }},
         {"add-modules with a runtime that has no jlink",
          [](const Bundle& t) {
