@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "cli/Interrupts.h"
+#include "checks/ClassDirectory.h"
 #include "formats/Jar.h"
 #include "formats/MultiRelease.h"
 
@@ -40,29 +40,16 @@ void noteVersion(ClassContainer& container, const std::string& name, const std::
 }
 
 void readDirectory(ClassContainer& container, bool asModule) {
-    std::error_code error;
-    const fs::path root(container.path);
-    fs::recursive_directory_iterator it(root, error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-        interrupts::check();
-        std::error_code ignored;
-        if (!it->is_regular_file(ignored)) {
-            continue;
-        }
-        const std::string relative = it->path().lexically_relative(root).generic_string();
-        const std::string name = multiRelease::className(relative);
-        if (name.empty()) {
-            continue;
-        }
+    forEachClassFile(container.path, [&](const std::string& name, const fs::path& file) {
         container.classes.insert(name);
         if (name == "module-info") {
-            const std::string bytes = headOf(it->path(), moduleInfoLimit);
+            const std::string bytes = headOf(file, moduleInfoLimit);
             container.module = classFile::moduleInfo(bytes);
             noteVersion(container, name, bytes, asModule);
         } else {
-            noteVersion(container, name, headOf(it->path(), 8), true);
+            noteVersion(container, name, headOf(file, 8), true);
         }
-    }
+    });
 }
 
 void readJar(ClassContainer& container, int release, bool asModule) {

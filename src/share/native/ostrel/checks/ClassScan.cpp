@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "cli/Interrupts.h"
+#include "checks/ClassDirectory.h"
 #include "cli/UserCache.h"
 #include "formats/CacheText.h"
 #include "formats/ClassFile.h"
@@ -88,40 +88,28 @@ void finish(ClassScan& scan) {
 }
 
 void scanDirectory(ClassScan& scan) {
-    std::error_code error;
-    const fs::path root(scan.path);
-    fs::recursive_directory_iterator it(root, error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-        interrupts::check();
-        std::error_code ignored;
-        if (!it->is_regular_file(ignored)) {
-            continue;
-        }
-        const std::string binary =
-            multiRelease::className(it->path().lexically_relative(root).generic_string());
-        if (binary.empty()) {
-            continue;
-        }
+    forEachClassFile(scan.path, [&](const std::string& binary, const fs::path& file) {
         if (binary == "module-info") {
             scan.explicitModule = true;
-            continue;
+            return;
         }
         const std::string name = internalName(binary);
         if (!isWord(name)) {
-            continue;
+            return;
         }
         scan.classes.insert(name);
-        std::ifstream in(it->path(), std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         std::string bytes;
-        if (it->file_size(ignored) <= classLimit && in) {
+        std::error_code ignored;
+        if (fs::file_size(file, ignored) <= classLimit && in) {
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         if (in.bad() || bytes.empty()) {
             scan.unread.push_back(name);
-            continue;
+            return;
         }
         addClassFile(scan, name, bytes);
-    }
+    });
     finish(scan);
 }
 
