@@ -5,31 +5,28 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <set>
 #include <stdexcept>
 
 #include "BundleLayout.h"
 #include "SysInfo.h"
 #include "bundle/BroughtFiles.h"
+#include "bundle/BundleRuntime.h"
 #include "bundle/InfoPlistKeys.h"
 #include "bundle/NativeSigning.h"
 #include "bundle/Signing.h"
 #include "bundle/SigningHost.h"
 #include "bundle/Verification.h"
 #include "cache/StartupCache.h"
-#include "checks/ModulePath.h"
 #include "cli/Command.h"
 #include "cli/FileText.h"
 #include "cli/FileTree.h"
 #include "cli/Interrupts.h"
 #include "cli/MadeDirectories.h"
-#include "cli/NameSuggestion.h"
 #include "cli/Process.h"
 #include "cli/Quoted.h"
 #include "cli/Staging.h"
 #include "formats/InfoPlist.h"
-#include "runtime/CompressedOops.h"
-#include "runtime/RuntimeImage.h"
+#include "tstrings.h"
 
 namespace fs = std::filesystem;
 
@@ -69,14 +66,6 @@ void writeText(const std::string& path, const std::string& text) {
 bool isWithin(const fs::path& inner, const fs::path& dir) {
     const auto mismatch = std::mismatch(dir.begin(), dir.end(), inner.begin(), inner.end());
     return mismatch.first == dir.end();
-}
-
-std::string joined(const std::vector<std::string>& values, const std::string& separator) {
-    std::string text;
-    for (const std::string& value : values) {
-        text += (text.empty() ? "" : separator) + value;
-    }
-    return text;
 }
 
 std::string defaultLauncher() {
@@ -163,25 +152,6 @@ InfoPlist infoPlistOf(const BundleOptions& options) {
     return plist;
 }
 
-/// "2 jars and 1 class directory".
-std::string countOf(const std::vector<std::string>& analysed) {
-    std::size_t directories = 0;
-    for (const std::string& path : analysed) {
-        std::error_code error;
-        directories += fs::is_directory(path, error) ? 1 : 0;
-    }
-    const std::size_t jars = analysed.size() - directories;
-    std::string text;
-    if (jars != 0) {
-        text = std::to_string(jars) + (jars == 1 ? " jar" : " jars");
-    }
-    if (directories != 0) {
-        text += (text.empty() ? "" : " and ") + std::to_string(directories) +
-                (directories == 1 ? " class directory" : " class directories");
-    }
-    return text;
-}
-
 /// fileTree::copy for a module path entry: nothing when its modules are linked into the runtime, a
 /// directory of modules without those that are.
 void copyAppFile(const AppFile& file, const std::string& target) {
@@ -205,94 +175,49 @@ void copyAppFile(const AppFile& file, const std::string& target) {
     }
 }
 
-/// Which of the module path's modules jlink links into the runtime: the explicit ones whose
-/// every module they need at run time is one of the JDK's or linked too. Automatic modules (plain
-/// jars) cannot be linked, nor what needs them: they stay on the module path. The main module's
-/// class is written into the configuration from its module-info.class, so that the start names
-/// MOD/CLASS.
-void planModuleLinking(BundleBuild& build) {
-    std::vector<std::string> elements;
-    for (const AppFile& file : build.appFiles) {
-        if (file.option == "--module-path") {
-            elements.push_back(file.source);
+/// The class path of a jar directory: its jars, in name order; none when it is a class
+/// directory (a .class file at its top, or no jar there).
+std::vector<std::string> jarsOfDirectory(const std::string& dir) {
+    std::vector<std::string> jars;
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& entry = it->path();
+        if (entry.extension() == ".class") {
+            return {};
+        }
+        if (entry.extension() == ".jar" && !it->is_directory(error)) {
+            jars.push_back(entry.filename().string());
         }
     }
-    const std::vector<checks::ModuleFile> modules = checks::modulesOn(elements, build.jdk.feature);
-    const std::string mainName =
-        build.options.mainModule.substr(0, build.options.mainModule.find('/'));
-    for (const checks::ModuleFile& module : modules) {
-        if (module.name == mainName && !module.automatic && !module.mainClass.empty() &&
-            build.options.mainModule.find('/') == std::string::npos) {
-            build.config.mainModule = mainName + "/" + module.mainClass;
-        }
-    }
-    if (build.options.linkRuntime || !build.jdk.hasTool("jlink")) {
-        return;
-    }
-    std::set<std::string> jdkModules;
-    try {
-        const std::vector<std::string> listed = runtimeModules(build.jdk);
-        jdkModules.insert(listed.begin(), listed.end());
-    } catch (const std::runtime_error&) {
-        return; // what the JDK could link is not known: everything stays on the module path
-    }
-    std::set<std::string> linkable;
-    for (const checks::ModuleFile& module : modules) {
-        if (!module.automatic) {
-            linkable.insert(module.name);
-        }
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const checks::ModuleFile& module : modules) {
-            if (!linkable.count(module.name)) {
-                continue;
-            }
-            for (const classFile::Requires& required : module.requires) {
-                if (!required.isStatic && !jdkModules.count(required.module) &&
-                    !linkable.count(required.module)) {
-                    linkable.erase(module.name);
-                    changed = true;
-                    break;
-                }
-            }
-        }
-    }
-    std::vector<std::size_t> kept(elements.size(), 0);
-    for (const checks::ModuleFile& module : modules) {
-        if (!linkable.count(module.name)) {
-            ++kept[module.element];
+    std::sort(jars.begin(), jars.end());
+    return jars;
+}
+
+/// What is scanned of a directory input: its jars at any depth, in path order, after the
+/// directory itself when any class file lies below it outside a jar; the directory alone when
+/// it holds neither.
+std::vector<std::string> analysedFilesOf(const std::string& dir) {
+    std::vector<std::string> jars;
+    bool classes = false;
+    std::error_code error;
+    fs::recursive_directory_iterator it(dir, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored)) {
             continue;
         }
-        build.linkedModules.push_back(module.name);
-        build.linkedModuleFiles.push_back(module.files.path);
-        if (module.files.path != elements[module.element]) {
-            std::size_t index = 0;
-            for (AppFile& file : build.appFiles) {
-                if (file.option == "--module-path" && index++ == module.element) {
-                    file.leftOut.push_back(fs::path(module.files.path).filename().string());
-                }
-            }
+        const fs::path& path = it->path();
+        if (path.extension() == ".jar") {
+            jars.push_back((fs::path(dir) / path.lexically_relative(dir)).string());
+        } else if (path.extension() == ".class") {
+            classes = true;
         }
     }
-    std::vector<std::string> modulePath;
-    std::size_t index = 0;
-    for (AppFile& file : build.appFiles) {
-        if (file.option != "--module-path") {
-            continue;
-        }
-        // An element whose modules are all linked stays out; one that held no module at all
-        // stays on the path, as it was given.
-        const bool held =
-            std::any_of(modules.begin(), modules.end(),
-                        [&](const checks::ModuleFile& m) { return m.element == index; });
-        file.linked = held && kept[index] == 0;
-        if (!file.linked) {
-            modulePath.push_back("$APPDIR/" + file.name);
-        }
-        ++index;
+    std::sort(jars.begin(), jars.end());
+    if (classes || jars.empty()) {
+        jars.insert(jars.begin(), dir);
     }
-    build.config.modulePath = joined(modulePath, ":");
+    return jars;
 }
 
 void requireFile(const std::string& option, const std::string& path) {
@@ -301,163 +226,6 @@ void requireFile(const std::string& option, const std::string& path) {
     if (!path.empty() && !fs::is_regular_file(status)) {
         throw UsageError(option + " '" + path + "'" +
                          (fs::exists(status) ? " is not a regular file" : " not found"));
-    }
-}
-
-/// The modules that jdeps finds in the class path's files, for a JDK that cannot describe its
-/// modules.
-std::set<std::string> modulesByJdeps(const BundleBuild& build) {
-    std::set<std::string> modules;
-    std::vector<std::string> analysed;
-    for (const AppFile& file : build.appFiles) {
-        if (file.option != "--module-path") {
-            analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
-        }
-    }
-    if (analysed.empty()) {
-        return modules;
-    }
-    build.step("finding the modules the application uses with jdeps: " + countOf(analysed));
-    const ModuleAnalysis analysis = classPathModules(build.jdk, analysed);
-    modules.insert(analysis.modules.begin(), analysis.modules.end());
-    for (const auto& failure : analysis.failures) {
-        build.step("warning: jdeps cannot analyse " + failure.first + " (" + failure.second +
-                   "): the runtime gets none of the modules it may need; name them with "
-                   "--add-modules");
-    }
-    return modules;
-}
-
-/// The application's files to scan: the class path's jars and directories, whose classes'
-/// references count, and the module path's modules, an explicit one's only for what it reaches
-/// by name or as a service.
-std::vector<checks::ScannedFile> scanApplication(const BundleBuild& build) {
-    std::vector<checks::ScannedFile> files;
-    const int release = build.jdk.feature;
-    for (const AppFile& file : build.appFiles) {
-        if (file.option != "--module-path") {
-            for (const std::string& path : file.analysed) {
-                files.push_back({checks::scanClasses(path, release), true});
-            }
-        }
-    }
-    std::vector<std::string> elements;
-    for (const AppFile& file : build.appFiles) {
-        if (file.option == "--module-path") {
-            elements.push_back(file.source);
-        }
-    }
-    for (const checks::ModuleFile& module : checks::modulesOn(elements, release)) {
-        files.push_back({checks::scanClasses(module.files.path, release), module.automatic});
-    }
-    for (const checks::ScannedFile& file : files) {
-        if (!file.scan.error.empty()) {
-            build.step("warning: " + file.scan.error +
-                       ": the runtime gets none of the modules it may need; name them with "
-                       "--add-modules");
-        }
-    }
-    return files;
-}
-
-/// The JDK modules to link: those of the module path's resolution and --add-modules, and what
-/// the scan of the application's class files decides, each module it adds with its reason.
-/// Where the JDK cannot describe its modules, what jdeps finds instead.
-std::set<std::string> runtimeModulesOf(BundleBuild& build) {
-    std::set<std::string> required(build.options.addModules.begin(),
-                                   build.options.addModules.end());
-    if (!build.options.mainModule.empty()) {
-        build.step("resolving the modules that " + build.options.mainModule + " requires");
-        std::vector<std::string> modulePath;
-        for (const AppFile& file : build.appFiles) {
-            if (file.option == "--module-path") {
-                modulePath.push_back(file.source);
-            }
-        }
-        for (const std::string& module :
-             requiredRuntimeModules(build.jdk, joined(modulePath, ":"), build.options.mainModule)) {
-            required.insert(module);
-        }
-    }
-    try {
-        build.jdkModules = JdkModules::of(build.jdk);
-    } catch (const std::runtime_error& e) {
-        build.step(std::string("the JDK cannot describe its modules: ") + e.what());
-        std::set<std::string> modules = modulesByJdeps(build);
-        modules.insert("java.base");
-        modules.insert(required.begin(), required.end());
-        return modules;
-    }
-    std::vector<std::string> analysed;
-    for (const AppFile& file : build.appFiles) {
-        analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
-    }
-    build.step("finding the modules the application uses in its class files: " + countOf(analysed));
-    build.scannedFiles = scanApplication(build);
-    const checks::ModuleSet decided =
-        checks::decideModules(*build.jdkModules, build.scannedFiles, required);
-    for (const checks::AddedModule& added : decided.added) {
-        if (added.why != checks::Why::Used || build.options.verbose) {
-            build.step("adding " + added.module + ": " + added.reason);
-        }
-    }
-    for (const std::string& warning : decided.warnings) {
-        build.step("warning: " + warning);
-    }
-    build.runtimeModules = decided.modules;
-    return decided.modules;
-}
-
-/// The bundle's runtime, from the modules that the application needs.
-void assembleRuntime(BundleBuild& build) {
-    RuntimeImage image;
-    image.jdk = build.jdk;
-    image.linkRuntime = build.options.linkRuntime;
-    if (!image.linkRuntime && build.jdk.hasTool("jlink")) {
-        image.modules = runtimeModulesOf(build);
-        image.modules.insert(build.options.addModules.begin(), build.options.addModules.end());
-        // Before jlink: its training run would open windows.
-        if (build.options.startupCache && image.modules.count("java.desktop")) {
-            startupCache::requireDisplay(build.config.javaOptions);
-        }
-        image.appModules = build.linkedModules;
-        image.appModuleFiles = build.linkedModuleFiles;
-        image.compress = build.options.compress;
-        image.cache = build.options.cache;
-        // The second archive serves only starts without compressed object pointers.
-        const std::string option = compressedOops::turnedOffBy(build.options.javaOptions);
-        image.uncompressedOopsArchive = !option.empty();
-        if (image.uncompressedOopsArchive && build.jdk.feature >= 17) {
-            build.step("keeping the class-data archive for uncompressed object pointers: " +
-                       option + " may turn them off");
-        }
-    }
-    build.runtime = makeRuntime(image, build.runtimeHome(), *build.progress);
-}
-
-/// Refuses the first of modules that the JDK does not have, with the names it likely meant:
-/// jlink would fail only after the copy, with a stack trace.
-void requireRuntimeModules(const JavaRuntime& jdk, const std::vector<std::string>& modules) {
-    const std::vector<std::string> known = runtimeModules(jdk);
-    for (const std::string& module : modules) {
-        if (std::find(known.begin(), known.end(), module) != known.end()) {
-            continue;
-        }
-        std::vector<std::string> near = nearNames(module, known, 3);
-        for (const std::string& name : known) {
-            // A name's start: jdk.crypto for jdk.crypto.ec.
-            if (near.size() < 3 && name.compare(0, module.size() + 1, module + ".") == 0 &&
-                std::find(near.begin(), near.end(), name) == near.end()) {
-                near.push_back(name);
-            }
-        }
-        std::string names;
-        for (std::size_t i = 0; i != near.size(); ++i) {
-            names += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + near[i];
-        }
-        throw UsageError("--add-modules: the runtime " + jdk.home + " has no module " + module +
-                         (names.empty() ? " (its modules: " + jdk.tool("java") + " --list-modules)"
-                                        : ": did you mean " + names + "?"));
     }
 }
 
@@ -481,46 +249,6 @@ std::string BundleBuild::configuration() const {
 
 void BundleBuild::step(const std::string& line) const {
     *progress << line << "\n";
-}
-
-std::vector<std::string> jarsOfDirectory(const std::string& dir) {
-    std::vector<std::string> jars;
-    std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        const fs::path& entry = it->path();
-        if (entry.extension() == ".class") {
-            return {};
-        }
-        if (entry.extension() == ".jar" && !it->is_directory(error)) {
-            jars.push_back(entry.filename().string());
-        }
-    }
-    std::sort(jars.begin(), jars.end());
-    return jars;
-}
-
-std::vector<std::string> analysedFilesOf(const std::string& dir) {
-    std::vector<std::string> jars;
-    bool classes = false;
-    std::error_code error;
-    fs::recursive_directory_iterator it(dir, error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        if (!it->is_regular_file(ignored)) {
-            continue;
-        }
-        const fs::path& path = it->path();
-        if (path.extension() == ".jar") {
-            jars.push_back((fs::path(dir) / path.lexically_relative(dir)).string());
-        } else if (path.extension() == ".class") {
-            classes = true;
-        }
-    }
-    std::sort(jars.begin(), jars.end());
-    if (classes || jars.empty()) {
-        jars.insert(jars.begin(), dir);
-    }
-    return jars;
 }
 
 BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
@@ -630,7 +358,7 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
         file.analysed.push_back(entry);
         modulePath.push_back("$APPDIR/" + file.name);
     }
-    config.modulePath = joined(modulePath, ":");
+    config.modulePath = join(modulePath, ':');
     if (!options.mainJar.empty()) {
         requireFile("--main-jar", options.mainJar);
         AppFile& file = files.add("--main-jar", options.mainJar);

@@ -21,8 +21,9 @@ struct AppFile {
     std::string option; ///< the option that named it, for messages: "--input"
     std::string source; ///< as given
     std::string name;   ///< its name in Contents/app
-    /// The jars and class directories among it, for jdeps: source itself, or the jars at any
-    /// depth below a directory (and the directory when it holds class files of its own).
+    /// The jars and class directories among it, whose class files are scanned: source itself,
+    /// or the jars at any depth below a directory (and the directory when it holds class files
+    /// of its own).
     std::vector<std::string> analysed;
     /// A module path entry whose modules are all linked into the runtime: not copied.
     bool linked = false;
@@ -93,15 +94,6 @@ void assembleBundle(BundleBuild& build);
 /// bundle's path.
 std::string buildBundle(const BundleOptions& options, std::ostream& progress,
                         const std::vector<BundleStep>& steps = {});
-
-/// The class path of a jar directory: its jars, in name order; none when it is a class
-/// directory (a .class file at its top, or no jar there).
-std::vector<std::string> jarsOfDirectory(const std::string& dir);
-
-/// What jdeps analyses of a directory input: its jars at any depth, in path order, after the
-/// directory itself when any class file lies below it outside a jar; the directory alone when
-/// it holds neither.
-std::vector<std::string> analysedFilesOf(const std::string& dir);
 
 } // namespace tool
 
