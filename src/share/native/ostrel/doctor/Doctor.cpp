@@ -1,12 +1,9 @@
 #include "doctor/Doctor.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -18,7 +15,6 @@
 #include "JvmLauncher.h"
 #include "Log.h"
 #include "SysInfo.h"
-#include "cache/CacheRecord.h"
 #include "checks/AppChecks.h"
 #include "checks/MissingClasses.h"
 #include "checks/NativeCode.h"
@@ -31,6 +27,9 @@
 #include "doctor/CfgReport.h"
 #include "doctor/InfoPlistReport.h"
 #include "doctor/PlatformChecks.h"
+#include "doctor/RuntimeReport.h"
+#include "doctor/StartReport.h"
+#include "doctor/StartupCacheReport.h"
 #include "formats/BinaryHeader.h"
 #include "formats/CodeSignature.h"
 #include "formats/InfoPlist.h"
@@ -42,7 +41,6 @@ namespace tool {
 namespace {
 
 typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
-typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 
 /// The launcher's own error text, without the source position that what() adds.
 std::string messageOf(const std::exception& e) {
@@ -149,15 +147,6 @@ bool isSpecialFile(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
-}
-
-BinaryHeader headerOf(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        return BinaryHeader();
-    }
-    std::ifstream in(path, std::ios::binary);
-    return in ? readBinaryHeader(in) : BinaryHeader();
 }
 
 /// The runtime's home as its launcher library finds it: the library's real directory is lib
@@ -323,369 +312,6 @@ void reportExpansion(const CfgFile& loaded, const CfgFile& expanded, const CfgRe
     }
 }
 
-bool isAbsolute(const std::string& path) {
-    return !path.empty() && path[0] == '/';
-}
-
-/// Each value split at ':', with the line of its value.
-std::vector<std::pair<std::string, std::optional<std::int64_t>>> pathEntries(
-    const CfgFile::PropertyMap& options, const PropertyId& property, const CfgReport& report) {
-    std::vector<std::pair<std::string, std::optional<std::int64_t>>> entries;
-    const auto found = options.find(property);
-    if (found == options.end()) {
-        return entries;
-    }
-    for (std::size_t i = 0; i != found->second.size(); ++i) {
-        const std::string& value = found->second[i];
-        std::string::size_type begin = 0;
-        for (;;) {
-            const std::string::size_type end = value.find(FileUtils::pathSeparator, begin);
-            const std::string entry = value.substr(begin, end - begin);
-            if (!entry.empty()) {
-                entries.emplace_back(entry, report.lineOf(SectionName::Application, property, i));
-            }
-            if (end == std::string::npos) {
-                break;
-            }
-            begin = end + 1;
-        }
-    }
-    return entries;
-}
-
-void checkPath(const std::string& path, const std::string& what, Severity ifMissing,
-               const std::string& consequence, const std::optional<std::int64_t>& line,
-               Diagnosis& d, bool wildcards = false) {
-    if (!isAbsolute(path)) {
-        d.add(Severity::Warning,
-              what + " " + quoted(path) +
-                  " is relative: it is resolved against the working "
-                  "directory, which is / when macOS opens the bundle",
-              line);
-        return;
-    }
-    // A class path's "dir/*" names the jars of dir: it is there when dir is.
-    const bool wildcard = wildcards && path.size() > 2 &&
-                          path.compare(path.size() - 2, 2, "/*") == 0;
-    if (!FileUtils::isFileExists(wildcard ? path.substr(0, path.size() - 1) : path)) {
-        d.add(ifMissing, what + " " + quoted(path) + " does not exist" + consequence, line);
-    }
-}
-
-void checkStart(const CfgFile& cfg, const CfgReport& report, Diagnosis& d) {
-    const CfgFile::PropertyMap& app = cfg.getProperties(SectionName::Application);
-    for (const PropertyId& property : cfg::properties()) {
-        if (!cfg::isSingleValued(property)) {
-            continue;
-        }
-        const auto found = app.find(property);
-        if (found != app.end() && found->second.size() > 1) {
-            d.add(Severity::Warning,
-                  property.name() + " is given " + std::to_string(found->second.size()) +
-                      " times: only the last one counts",
-                  report.lastLineOf(SectionName::Application, property));
-        }
-    }
-
-    // In the order of the JVM command line: the first one is what the JVM starts, and what
-    // follows it reaches the application as arguments.
-    struct Entry {
-        PropertyId property;
-        const char* what;
-        std::vector<std::string> tokens;
-    };
-    std::vector<Entry> starts;
-    const auto add = [&](const PropertyId& property, const char* what, const char* option) {
-        const auto found = app.find(property);
-        if (found != app.end()) {
-            Entry entry{property, what, {}};
-            if (option) {
-                entry.tokens.push_back(option);
-            }
-            entry.tokens.push_back(CfgFile::asString(*found));
-            starts.push_back(entry);
-        }
-    };
-    add(PropertyName::mainmodule, "module", "-m");
-    add(PropertyName::mainclass, "class", nullptr);
-    add(PropertyName::mainjar, "jar", "-jar");
-    if (starts.empty()) {
-        // The JVM takes the first application argument for what to start.
-        const CfgFile::PropertyMap& argOptions = cfg.getProperties(SectionName::ArgOptions);
-        const auto arguments = argOptions.find(PropertyName::arguments);
-        std::string consequence = "the JVM prints its usage text and the launcher fails";
-        if (arguments != argOptions.end() && !arguments->second.empty()) {
-            const std::string& first = arguments->second.front();
-            consequence = "the JVM takes the first argument, " + quoted(first) + ", for " +
-                          (first.compare(0, 1, "-") == 0 ? "one of its options" : "the main class");
-        }
-        d.add(Severity::Error, "nothing to start: [Application] has no app.mainclass, "
-                               "app.mainjar or app.mainmodule, so " +
-                                   consequence);
-    } else if (starts.size() > 1) {
-        std::string rest;
-        for (std::size_t i = 1; i != starts.size(); ++i) {
-            for (const std::string& token : starts[i].tokens) {
-                rest += (rest.empty() ? "" : ", ") + quoted(token);
-            }
-        }
-        const Entry& first = starts.front();
-        d.add(Severity::Warning,
-              "more than one of app.mainmodule, app.mainclass and app.mainjar: the JVM starts " +
-                  std::string(first.what) + " " + quoted(first.tokens.back()) + " from " +
-                  first.property.name() +
-                  ", the first of them on its command line, and the application gets " + rest +
-                  " as its first arguments",
-              report.lastLineOf(SectionName::Application, first.property));
-    }
-
-    for (const auto& entry : pathEntries(app, PropertyName::classpath, report)) {
-        checkPath(entry.first, "class path entry", Severity::Warning, "", entry.second, d, true);
-    }
-    for (const auto& entry : pathEntries(app, PropertyName::modulepath, report)) {
-        checkPath(entry.first, "module path entry", Severity::Warning, "", entry.second, d);
-    }
-    const auto jar = app.find(PropertyName::mainjar);
-    if (jar != app.end()) {
-        checkPath(CfgFile::asString(*jar), "main jar", Severity::Error,
-                  ": the JVM stops with \"Error: Unable to access jarfile\"",
-                  report.lastLineOf(SectionName::Application, PropertyName::mainjar), d);
-    }
-    const auto splash = app.find(PropertyName::splash);
-    if (splash != app.end()) {
-        const std::string image = CfgFile::asString(*splash);
-        if (!FileUtils::isFileExists(image)) {
-            d.add(Severity::Warning,
-                  "splash image " + quoted(image) +
-                      " does not exist: the launcher leaves the splash screen out",
-                  report.lastLineOf(SectionName::Application, PropertyName::splash));
-        }
-    }
-}
-
-/// "an ELF executable for x86-64": the launcher as what it is, whatever its ELF type says
-/// (a position-independent executable has the type of a shared library).
-std::string executableOf(const BinaryHeader& header) {
-    switch (header.format) {
-    case BinaryHeader::Format::Elf: return "an ELF executable for " + header.architectures();
-    case BinaryHeader::Format::MachO: return "a Mach-O executable for " + header.architectures();
-    default: return "a universal Mach-O executable for " + header.architectures();
-    }
-}
-
-/// What is at one candidate path of the runtime library; for the chosen one, whether the
-/// launcher can load it.
-void checkCandidate(const std::string& path, bool chosen, const BinaryHeader& launcherHeader,
-                    Diagnosis& d) {
-    std::error_code ec;
-    const fs::file_status link = fs::symlink_status(path, ec);
-    if (!chosen) {
-        if (fs::is_symlink(link)) {
-            const std::string target = fs::read_symlink(path, ec).string();
-            d.add(d.jvmLibrary ? Severity::Warning : Severity::Error,
-                  "runtime library candidate " + path + " is a dangling link to " + quoted(target));
-        } else {
-            d.add(Severity::Note, "runtime library candidate " + path + " is missing");
-        }
-        return;
-    }
-    if (fs::is_directory(fs::status(path, ec))) {
-        d.add(Severity::Error, "runtime library " + path +
-                                   " is a directory: the launcher chooses it and cannot load it");
-        return;
-    }
-    if (isSpecialFile(path)) {
-        d.add(Severity::Error, "runtime library " + path +
-                                   " is not a regular file: the launcher may wait for ever "
-                                   "loading it");
-        return;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        d.add(Severity::Error,
-              "runtime library " + path + " cannot be read: " + std::strerror(errno));
-        return;
-    }
-    std::fclose(file);
-    const BinaryHeader header = headerOf(path);
-    if (header.format == BinaryHeader::Format::Unknown) {
-        d.add(Severity::Error, "runtime library " + path + " is not a shared library (" +
-                                   header.describe() + "): the launcher cannot load it");
-        return;
-    }
-    if (header.truncated) {
-        d.add(Severity::Error, "runtime library " + path + " is " + header.describe() +
-                                   ": the launcher cannot load it");
-        return;
-    }
-    const auto isElf = [](const BinaryHeader& h) { return h.format == BinaryHeader::Format::Elf; };
-    if (launcherHeader.format != BinaryHeader::Format::Unknown &&
-        isElf(header) != isElf(launcherHeader)) {
-        d.add(Severity::Error, "runtime library " + path + " is " + header.describe() +
-                                   ", but the launcher is " + executableOf(launcherHeader) +
-                                   ": the launcher cannot load it");
-        return;
-    }
-    bool loadable = false;
-    bool complete = true;
-    for (const BinaryHeader::Slice& own : launcherHeader.slices) {
-        const BinaryHeader::Slice* slice = header.find(own.architecture);
-        loadable = loadable || (slice && slice->kind == BinaryHeader::Kind::SharedLibrary);
-        complete = complete && slice;
-    }
-    const std::string described = header.describe();
-    if (launcherHeader.slices.empty()) {
-        d.add(Severity::Note, "runtime library " + path + ": " + described);
-    } else if (!loadable) {
-        bool anyLibrary = false;
-        for (const BinaryHeader::Slice& slice : header.slices) {
-            anyLibrary = anyLibrary || slice.kind == BinaryHeader::Kind::SharedLibrary;
-        }
-        d.add(Severity::Error,
-              "runtime library " + path + " is " + described + ", " +
-                  (anyLibrary ? "but the launcher is for " + launcherHeader.architectures() +
-                                    ": the launcher cannot load a library of another "
-                                    "architecture"
-                              : "not a shared library: the launcher cannot load it"));
-    } else if (!complete) {
-        d.add(Severity::Warning, "runtime library " + path + " is " + described +
-                                     ", but the launcher also runs as " +
-                                     launcherHeader.architectures() +
-                                     ": on a Mac of another architecture the start fails");
-    } else {
-        d.add(Severity::Note, "runtime library " + path + ": " + described);
-    }
-}
-
-void checkRuntime(const AppLauncher& appLauncher, const CfgFile& cfg, const CfgReport& report,
-                  Diagnosis& d) {
-    const AppLauncher::RuntimeChoice choice = appLauncher.getRuntimeChoice(cfg);
-    const std::string& dir = choice.runtimeDir;
-    d.runtimeDir = dir;
-    const std::optional<std::int64_t> line =
-        choice.fromCfgFile ? report.lastLineOf(SectionName::Application, PropertyName::runtime)
-                           : std::nullopt;
-    d.add(Severity::Note,
-          "runtime directory " + dir +
-              (choice.fromCfgFile ? ": from app.runtime"
-                                  : ": the default, as [Application] has no app.runtime"),
-          line);
-
-    const std::string chosen = AppLauncher::chooseJvmLib(choice.jvmLibPaths);
-    if (!chosen.empty()) {
-        d.jvmLibrary = chosen;
-    }
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        d.add(Severity::Error, "runtime directory " + dir + " does not exist", line);
-    } else {
-        for (const char* home : {"lib/libjli.dylib", "lib/libjli.so"}) {
-            if (FileUtils::isFileExists(FileUtils::combinePath(dir, home)) &&
-                !FileUtils::isFileExists(
-                    FileUtils::combinePath(dir, BundleLayout::runtimeHomeDir))) {
-                const std::string suffix = std::string("/") + BundleLayout::runtimeHomeDir;
-                const std::string clean = FileUtils::removeTrailingSlash(dir);
-                std::string fix;
-                if (!choice.fromCfgFile) {
-                    fix = "its files belong in " +
-                          FileUtils::combinePath(dir, BundleLayout::runtimeHomeDir);
-                } else if (clean.size() > suffix.size() &&
-                           clean.compare(clean.size() - suffix.size(), suffix.size(), suffix) ==
-                               0) {
-                    fix = "write app.runtime=" + clean.substr(0, clean.size() - suffix.size());
-                } else {
-                    fix = "app.runtime must name the directory that holds Contents/Home";
-                }
-                d.add(Severity::Error,
-                      "runtime directory " + dir + " is a Java home itself (it holds " + home +
-                          ", not Contents/Home): " + fix,
-                      line);
-                break;
-            }
-        }
-    }
-    const BinaryHeader launcherHeader = headerOf(d.launcher);
-    if (launcherHeader.format == BinaryHeader::Format::Unknown) {
-        d.add(Severity::Warning, "the launcher is neither an ELF nor a Mach-O executable");
-    }
-    for (const std::string& path : choice.jvmLibPaths) {
-        checkCandidate(path, path == chosen, launcherHeader, d);
-        if (path == chosen) {
-            break;
-        }
-    }
-    if (chosen.empty()) {
-        d.add(Severity::Error,
-              "no runtime library: the launcher fails with \"Failed to find "
-              "JVM in \"" +
-                  dir + "\" directory.\"",
-              line);
-    }
-}
-
-/// The start-up cache that ostrel bundle --startup-cache made, when the configuration names
-/// one: the file after the last -XX:AOTCache= or -XX:SharedArchiveFile= (its top archive)
-/// whose record lies beside it. A cache the runtime cannot use costs start-up time; one made
-/// from other jars than those the bundle now has may run old classes.
-void checkStartupCache(const CfgFile& cfg, const std::string& bundleRoot, Diagnosis& d) {
-    std::string cache;
-    const CfgFile::PropertyMap& options = cfg.getProperties(SectionName::JavaOptions);
-    const auto values = options.find(PropertyName::javaOptions);
-    if (values == options.end()) {
-        return;
-    }
-    for (const std::string& option : values->second) {
-        for (const std::string prefix : {"-XX:AOTCache=", "-XX:SharedArchiveFile="}) {
-            if (option.compare(0, prefix.size(), prefix) == 0) {
-                cache = option.substr(prefix.size());
-                cache =
-                    cache.substr(cache.rfind(':') == std::string::npos ? 0 : cache.rfind(':') + 1);
-            }
-        }
-    }
-    const std::string record = cache + ".sha256";
-    if (cache.empty() || !FileUtils::isFileExists(record)) {
-        return;
-    }
-    if (!FileUtils::isFileExists(cache)) {
-        d.add(Severity::Warning,
-              "the start-up cache " + tool::quoted(cache) +
-                  " does not exist: the application starts without it, slower than a bundle "
-                  "without a cache when it was an ahead-of-time cache (make the bundle again)");
-        return;
-    }
-    cacheRecord::Difference difference;
-    try {
-        difference = cacheRecord::check(record, bundleRoot, cfg);
-    } catch (const std::exception& e) {
-        d.add(Severity::Warning,
-              "the start-up cache's record cannot be checked: " + std::string(e.what()));
-        return;
-    }
-    const std::string stale = "the start-up cache " + tool::quoted(cache) + " is stale: ";
-    if (difference.runtimeChanged) {
-        d.add(Severity::Warning,
-              stale + "the runtime changed since it was made (runtime/Contents/Home/release); "
-                      "the runtime starts without it (make the bundle again)");
-    }
-    for (const std::string& path : difference.changed) {
-        d.add(Severity::Error, stale + path +
-                                   " changed since it was made: the runtime may run the "
-                                   "classes the cache holds instead (make the bundle again)");
-    }
-    for (const std::string& path : difference.added) {
-        d.add(Severity::Warning,
-              stale + path +
-                  " was not on the class or module path when it was made (make the "
-                  "bundle again)");
-    }
-    for (const std::string& path : difference.removed) {
-        d.add(Severity::Warning, stale + path +
-                                     " was on the class or module path when it was made (make the "
-                                     "bundle again)");
-    }
-}
-
 /// The JVM command line exactly as the block handed to JLI_Launch holds it.
 void fillJvmArgs(const AppLauncher& appLauncher, const CfgFile& cfg, Diagnosis& d) {
     Jvm jvm;
@@ -825,12 +451,12 @@ Diagnosis Doctor::examine() const {
     for (const checks::Problem& problem : checks::checkValues(loaded)) {
         addProblem(problem, report, d);
     }
-    checkStart(cfg, report, d);
+    reportStart(cfg, report, d);
     d.libraryPathValue = appLauncher.getLibSearchPath();
-    checkRuntime(appLauncher, cfg, report, d);
+    reportRuntime(appLauncher, cfg, report, d);
     checkApplication(cfg, report, d);
     checkNativeCode(d);
-    checkStartupCache(cfg, d.bundleRoot, d);
+    reportStartupCache(cfg, d.bundleRoot, d);
     fillJvmArgs(appLauncher, cfg, d);
     if (withJvmCheck) {
         runDryRun(d);
