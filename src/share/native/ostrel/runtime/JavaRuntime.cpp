@@ -12,6 +12,7 @@
 #include "cli/Command.h"
 #include "cli/FileText.h"
 #include "cli/Process.h"
+#include "runtime/JvmTool.h"
 
 namespace fs = std::filesystem;
 
@@ -35,15 +36,10 @@ std::string readRelease(const std::string& path) {
 /// What the output of a JDK tool that is read may hold: far more than any list of modules.
 constexpr std::size_t parsedOutputLimit = 16 << 20;
 
-/// A JDK tool's run, untouched by the options variables that the JVM reads from the
-/// environment of whoever calls ostrel.
+/// A JDK tool's run, its output read.
 Process jdkTool(const JavaRuntime& jdk, const std::string& name) {
-    Process process(jdk.tool(name));
-    process.argv0(name).timeout(600).keepOutput(parsedOutputLimit);
-    for (const char* variable :
-         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
-        process.unsetEnv(variable);
-    }
+    Process process = jvmTool(jdk.tool(name), name);
+    process.timeout(600).keepOutput(parsedOutputLimit);
     return process;
 }
 

@@ -4,9 +4,9 @@
 // runtime/: the Java runtimes and JDKs on this machine, how they are found, what their release
 // is and what modules a JDK has (JdkModules); the runtime that a bundle gets (RuntimeImage: a
 // link, a copy or jlink's image and its class-data archives, CompressedOops deciding which), and
-// the user's cache of the runtimes that jlink linked (RuntimeCache). It may use cli/ (the
-// process runner, file copies, usage errors) and formats/ (the cache's text, SHA-256); no
-// command folder is included from here.
+// the user's cache of the runtimes that jlink linked (RuntimeCache); JvmTool runs their tools.
+// It may use cli/ (the process runner, file copies, usage errors) and formats/ (the cache's
+// text, SHA-256); no command folder is included from here.
 
 #include <optional>
 #include <string>

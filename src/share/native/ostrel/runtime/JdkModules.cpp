@@ -10,6 +10,7 @@
 #include "cli/UserCache.h"
 #include "formats/CacheText.h"
 #include "formats/Sha256.h"
+#include "runtime/JvmTool.h"
 
 namespace fs = std::filesystem;
 
@@ -102,17 +103,12 @@ std::string probe(const JavaRuntime& jdk) {
     const ProbeDirectory dir;
     const std::string source = dir.path + "/OstrelJdkModules.java";
     fileText::write(source, probeSource);
-    Process java(jdk.tool("java"));
+    Process java = jvmTool(jdk.tool("java"), "java");
     // A short run: the quick compiler and the simplest collector start it soonest.
-    java.argv0("java")
-        .timeout(120)
+    java.timeout(120)
         .keepOutput(outputLimit)
         .cwd(dir.path)
         .args({"-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-Duser.language=en", source});
-    for (const char* variable :
-         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
-        java.unsetEnv(variable);
-    }
     const ProcessResult result = java.runChecked("describing the modules of " + jdk.home);
     if (result.outCut != 0) {
         throw std::runtime_error("describing the modules of " + jdk.home +

@@ -9,7 +9,9 @@
 #include "cli/FileTree.h"
 #include "cli/Process.h"
 #include "formats/Sha256.h"
+#include "runtime/JvmTool.h"
 #include "runtime/RuntimeCache.h"
+#include "tstrings.h"
 
 #ifndef OSTREL_VERSION
 #error "OSTREL_VERSION: the project's version, set by the build"
@@ -25,14 +27,6 @@ namespace {
 /// no runtime linked the old way is taken from the cache.
 const char* const linkingRecipe = "2";
 
-std::string joined(const std::vector<std::string>& values, const std::string& separator) {
-    std::string text;
-    for (const std::string& value : values) {
-        text += (text.empty() ? "" : separator) + value;
-    }
-    return text;
-}
-
 void linkLibrary(const std::string& target, const std::string& link) {
     std::error_code error;
     fs::create_symlink(target, link, error);
@@ -41,24 +35,11 @@ void linkLibrary(const std::string& target, const std::string& link) {
     }
 }
 
-/// A JDK tool's or the image's java, untouched by the options variables that the JVM reads from
-/// the environment of whoever calls ostrel.
-Process jvmTool(const std::string& program, const std::string& name) {
-    Process process(program);
-    process.argv0(name);
-    for (const char* variable :
-         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
-        process.unsetEnv(variable);
-    }
-    return process;
-}
-
 /// "java.base,java.sql" and " and the application's modules app" for progress lines.
 std::string modulesText(const RuntimeImage& image) {
-    std::string text =
-        joined(std::vector<std::string>(image.modules.begin(), image.modules.end()), ",");
+    std::string text = tstrings::join(image.modules.begin(), image.modules.end(), ",");
     if (!image.appModules.empty()) {
-        text += " and the application's modules " + joined(image.appModules, ",");
+        text += " and the application's modules " + join(image.appModules, ',');
     }
     return text;
 }
@@ -124,10 +105,10 @@ std::vector<std::string> jlinkArguments(const RuntimeImage& image, const std::st
     std::vector<std::string> arguments;
     if (!image.appModuleFiles.empty()) {
         // The JDK's own modules come from its jmods or its run-time image, as without one.
-        arguments = {"--module-path", joined(image.appModuleFiles, ":")};
+        arguments = {"--module-path", join(image.appModuleFiles, ':')};
     }
     for (const std::string& argument :
-         {std::string("--add-modules"), joined(modules, ","), std::string("--strip-debug"),
+         {std::string("--add-modules"), join(modules, ','), std::string("--strip-debug"),
           std::string("--no-header-files"), std::string("--no-man-pages")}) {
         arguments.push_back(argument);
     }
