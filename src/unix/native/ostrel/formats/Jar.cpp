@@ -1,6 +1,5 @@
-// Jars are zip files: read with libarchive, which both Debian and macOS keep up to date. Only
-// its seekable zip reader is enabled, which reads the central directory, as the runtime does,
-// and skips an entry without inflating it.
+// Jars are zip files: read with libarchive, which both Debian and macOS keep up to date, through
+// its seekable zip reader (JarReader.h).
 #include "formats/Jar.h"
 
 #include <archive.h>
@@ -12,6 +11,8 @@
 
 #include "cli/ByteSize.h"
 #include "cli/Interrupts.h"
+
+#include "JarReader.h"
 
 namespace tool {
 
@@ -74,24 +75,8 @@ Data readData(archive* reader, std::size_t limit, std::string& data, bool* whole
     }
 }
 
-using Reader = std::unique_ptr<archive, int (*)(archive*)>;
-
-std::runtime_error failure(archive* reader, const std::string& path, const char* fallback) {
-    const char* text = archive_error_string(reader);
-    return std::runtime_error("cannot read " + path + " as a jar: " + (text ? text : fallback));
-}
-
-Reader open(const std::string& path) {
-    Reader reader(archive_read_new(), archive_read_free);
-    if (!reader) {
-        throw std::runtime_error("cannot read " + path + " as a jar: out of memory");
-    }
-    archive_read_support_format_zip_seekable(reader.get());
-    if (archive_read_open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
-        throw failure(reader.get(), path, "the archive library cannot open it");
-    }
-    return reader;
-}
+using jarReader::failure;
+using jarReader::Reader;
 
 /// The name of the next file in the jar, "" for a directory or a nameless entry; false at its
 /// end.
@@ -118,7 +103,7 @@ bool nextFile(archive* reader, const std::string& path, std::string& name) {
 
 void Jar::readFiles(const std::string& path, const std::set<std::string>& names, std::size_t limit,
                     const std::function<void(const std::string&, const std::string*)>& each) {
-    const Reader reader = open(path);
+    const Reader reader = jarReader::open(path);
     std::string name;
     while (nextFile(reader.get(), path, name)) {
         if (name.empty() || names.find(name) == names.end()) {
@@ -135,7 +120,7 @@ void Jar::readFiles(const std::string& path, const std::set<std::string>& names,
 }
 
 Jar Jar::read(const std::string& path, std::size_t descriptorLimit) {
-    const Reader reader = open(path);
+    const Reader reader = jarReader::open(path);
     Jar jar;
     std::size_t descriptorBytes = 0;
     std::string name;

@@ -1,7 +1,7 @@
-// Read through libarchive, as jars are read everywhere else (Jar.cpp): its seekable zip reader
-// reads the central directory. Written anew through libzip, which copies the entries it keeps
-// byte for byte and writes each entry's CRC and sizes in its local header: libarchive's zip
-// writer puts them in a data descriptor after the data, which java.util.zip.ZipInputStream
+// Read through libarchive, as jars are read everywhere else (JarReader.h): its seekable zip
+// reader reads the central directory. Written anew through libzip, which copies the entries it
+// keeps byte for byte and writes each entry's CRC and sizes in its local header: libarchive's
+// zip writer puts them in a data descriptor after the data, which java.util.zip.ZipInputStream
 // (and so JarInputStream) refuses for a stored entry.
 #include "formats/JarNatives.h"
 
@@ -24,6 +24,8 @@
 
 #include "cli/Interrupts.h"
 
+#include "JarReader.h"
+
 namespace fs = std::filesystem;
 
 namespace tool::jarNatives {
@@ -33,26 +35,7 @@ namespace {
 /// What a larger entry has read of it: its header, and a universal file's table of slices.
 constexpr std::size_t prefixSize = 1 << 16;
 
-using Reader = std::unique_ptr<archive, int (*)(archive*)>;
-using Writer = std::unique_ptr<archive, int (*)(archive*)>;
-
-/// "cannot read PATH as a jar: " and the library's reason, or fallback without one.
-std::runtime_error readFailure(archive* reader, const std::string& path, const char* fallback) {
-    const char* text = reader ? archive_error_string(reader) : nullptr;
-    return std::runtime_error("cannot read " + path + " as a jar: " + (text ? text : fallback));
-}
-
-Reader open(const std::string& path) {
-    Reader reader(archive_read_new(), archive_read_free);
-    if (!reader) {
-        throw readFailure(nullptr, path, "out of memory");
-    }
-    archive_read_support_format_zip_seekable(reader.get());
-    if (archive_read_open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
-        throw readFailure(reader.get(), path, "the archive library cannot open it");
-    }
-    return reader;
-}
+using jarReader::Reader;
 
 /// The next entry, or null at the end.
 archive_entry* next(archive* reader, const std::string& path) {
@@ -62,7 +45,7 @@ archive_entry* next(archive* reader, const std::string& path) {
         return nullptr;
     }
     if (status == ARCHIVE_FATAL || !entry) {
-        throw readFailure(reader, path, "its directory is damaged");
+        throw jarReader::failure(reader, path, "its directory is damaged");
     }
     return entry;
 }
@@ -84,7 +67,7 @@ void readData(archive* reader, const std::string& path, std::uint64_t limit, std
             return;
         }
         if (n < 0) {
-            throw readFailure(reader, path, "an entry is damaged");
+            throw jarReader::failure(reader, path, "an entry is damaged");
         }
         data.append(buffer, static_cast<std::size_t>(n));
     }
@@ -103,7 +86,7 @@ std::uint64_t copyData(archive* reader, const std::string& path, std::uint64_t l
             return total;
         }
         if (n < 0) {
-            throw readFailure(reader, path, "an entry is damaged");
+            throw jarReader::failure(reader, path, "an entry is damaged");
         }
         total += static_cast<std::uint64_t>(n);
         if (total > limit) {
@@ -232,7 +215,7 @@ std::string limitText(std::uint64_t limit) {
 } // namespace
 
 std::vector<Native> read(const std::string& path) {
-    const Reader reader = open(path);
+    const Reader reader = jarReader::open(path);
     std::vector<Native> natives;
     while (archive_entry* entry = next(reader.get(), path)) {
         const std::string name = nameOf(entry);
@@ -267,7 +250,7 @@ std::vector<Native> read(const std::string& path) {
 }
 
 void extract(const std::string& path, const std::map<std::string, std::string>& files) {
-    const Reader reader = open(path);
+    const Reader reader = jarReader::open(path);
     std::size_t done = 0;
     while (archive_entry* entry = next(reader.get(), path)) {
         const std::string name = nameOf(entry);
@@ -306,7 +289,7 @@ void extract(const std::string& path, const std::map<std::string, std::string>& 
 }
 
 bool isSigned(const std::string& path) {
-    const Reader reader = open(path);
+    const Reader reader = jarReader::open(path);
     while (archive_entry* entry = next(reader.get(), path)) {
         std::string name = nameOf(entry);
         std::transform(name.begin(), name.end(), name.begin(),
