@@ -16,7 +16,7 @@ checks::ApplicationFiles applicationOf(const BundleBuild& build);
 checks::Application inputsOf(const BundleBuild& build);
 
 /// The checks without the JVM of the application's own files, made on the inputs before
-/// anything is copied, linked or written, so that a mistake costs no jdeps and jlink: the main
+/// anything is copied, linked or written, so that a mistake costs no scan and no jlink: the main
 /// class, jar or module is there, and no class file is newer than the JDK's release. Warnings
 /// go to the progress as "warning: ..." lines. Throws std::runtime_error "the bundle would not
 /// start: REASON" at the first error.
@@ -24,14 +24,15 @@ void verifyInputs(const BundleBuild& build);
 
 /// Checks that the assembled bundle starts, before anything else is added to it. First without
 /// the JVM: the configuration's values, the runtime's JVM library, the main class, jar or module
-/// as the bundle holds them (the inputs' warnings were given by verifyInputs), and with jdeps
-/// (when the JDK has it) classes that neither the application nor the runtime holds. Then one
-/// start of the bundle's own launcher
-/// with the JVM's --dry-run added to its configuration for that run, which resolves the module
-/// graph and loads and links the main class without running main; skipped, with a progress line
-/// saying why, when the launcher or the runtime library is not for this machine. Warnings go to
-/// the progress as "warning: ..." lines. Throws std::runtime_error "the bundle would not start:
-/// REASON" (and the JVM's output after a failed start) at the first error.
+/// as the bundle holds them (the inputs' warnings were given by verifyInputs), and the classes
+/// that neither the application nor the runtime holds: from the scan that chose the runtime's
+/// modules, else from the bundle's files against its runtime's image. Then one start of the
+/// bundle's own launcher with the JVM's --dry-run added to its configuration for that run,
+/// which resolves the module graph and loads and links the main class without running main;
+/// skipped, with a progress line saying why, when the launcher or the runtime library is not
+/// for this machine. Warnings go to the progress as "warning: ..." lines. Throws
+/// std::runtime_error "the bundle would not start: REASON" (and the JVM's output after a failed
+/// start) at the first error.
 void verifyBundle(BundleBuild& build);
 
 } // namespace tool

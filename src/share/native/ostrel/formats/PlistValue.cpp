@@ -31,10 +31,6 @@ PlistValue PlistValue::ofStrings(const std::vector<std::string>& texts) {
     return ofArray(std::move(items));
 }
 
-PlistValue PlistValue::ofDictionary() {
-    return PlistValue();
-}
-
 const PlistValue* PlistValue::find(const std::string& key) const {
     for (const Entry& entry : entries) {
         if (entry.first == key) {

@@ -27,7 +27,6 @@ struct PlistValue {
     static PlistValue ofBoolean(bool value);
     static PlistValue ofArray(std::vector<PlistValue> items);
     static PlistValue ofStrings(const std::vector<std::string>& texts); ///< an Array of Strings
-    static PlistValue ofDictionary();
 
     bool isString() const { return type == Type::String; }
     bool isArray() const { return type == Type::Array; }

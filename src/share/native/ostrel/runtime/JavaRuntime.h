@@ -49,7 +49,7 @@ std::optional<JavaRuntime> findRuntimeIn(const std::string& dir);
 int featureRelease(const std::string& releaseText, std::string* version = nullptr);
 
 /// Where the runtime comes from: --runtime DIR when given, else JAVA_HOME, else the JDK of javac
-/// on PATH, else what javaHomeTool (macOS's java_home, when it exists) names. Throws UsageError
+/// on PATH, else what macOS's /usr/libexec/java_home names, when it exists. Throws UsageError
 /// naming the place that holds no runtime, or saying how to give one when there is none.
 JavaRuntime locateJdk(const std::string& runtimeOption);
 
