@@ -62,12 +62,6 @@ void writeText(const std::string& path, const std::string& text) {
     }
 }
 
-/// Whether inner is dir or lies below it; both absolute and without links.
-bool isWithin(const fs::path& inner, const fs::path& dir) {
-    const auto mismatch = std::mismatch(dir.begin(), dir.end(), inner.begin(), inner.end());
-    return mismatch.first == dir.end();
-}
-
 std::string defaultLauncher() {
     std::error_code error;
     const fs::path tool = fs::canonical(SysInfo::getProcessModulePath(), error);
@@ -112,8 +106,7 @@ public:
         }
         // A copy of a directory that holds the destination would take in the bundle itself.
         const fs::path real = fs::canonical(source, error);
-        const auto mismatch = std::mismatch(real.begin(), real.end(), dest.begin(), dest.end());
-        if (!error && fs::is_directory(real, error) && mismatch.first == real.end()) {
+        if (!error && fs::is_directory(real, error) && fileTree::isWithin(dest, real)) {
             throw UsageError(option + " '" + source + "' holds the destination " + dest.string() +
                              ": give another --dest");
         }
@@ -386,7 +379,7 @@ BundleBuild planBundle(const BundleOptions& options, std::ostream& progress) {
     }
     // A runtime copied as it is would take in the bundle that is built inside it.
     if (!options.linkRuntime && !build.jdk.hasTool("jlink") &&
-        isWithin(fs::weakly_canonical(dest, error), fs::path(build.jdk.home))) {
+        fileTree::isWithin(fs::weakly_canonical(dest, error), fs::path(build.jdk.home))) {
         throw UsageError("--dest '" + options.dest + "' lies inside the runtime '" +
                          build.jdk.home + "', which is copied as it is: give a --dest outside it");
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "cli/FileTree.h"
 #include "cli/Quoted.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +21,6 @@ fs::path realPath(const std::string& path) {
     std::error_code error;
     fs::path real = fs::canonical(path, error);
     return error ? fs::path() : real;
-}
-
-bool isWithin(const fs::path& inner, const fs::path& dir) {
-    const auto mismatch = std::mismatch(dir.begin(), dir.end(), inner.begin(), inner.end());
-    return mismatch.first == dir.end();
 }
 
 bool sameBytes(const fs::path& a, const fs::path& b) {
@@ -102,7 +98,7 @@ std::vector<Problem> checkSelfContained(const ApplicationFiles& files) {
     std::vector<Problem> problems;
     const auto outside = [&](const std::string& path) {
         const fs::path real = realPath(path);
-        return !real.empty() && !isWithin(real, root);
+        return !real.empty() && !fileTree::isWithin(real, root);
     };
     // What the configuration names: its own entries, and each module found below one.
     const auto entry = [&](const std::string& what, const std::string& path,

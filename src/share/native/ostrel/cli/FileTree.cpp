@@ -20,12 +20,6 @@ namespace {
     throw std::runtime_error("cannot copy " + quoted(path.string()) + ": " + why);
 }
 
-/// Whether inner is dir or lies below it; both absolute and without links.
-bool isWithin(const fs::path& inner, const fs::path& dir) {
-    const auto mismatch = std::mismatch(dir.begin(), dir.end(), inner.begin(), inner.end());
-    return mismatch.first == dir.end();
-}
-
 const char* kindOf(const fs::file_status& status) {
     switch (status.type()) {
     case fs::file_type::fifo: return "a FIFO";
@@ -173,6 +167,11 @@ std::size_t countBelow(const fs::path& dir, std::vector<fs::path>& ancestors) {
 }
 
 } // namespace
+
+bool isWithin(const fs::path& inner, const fs::path& dir) {
+    const auto mismatch = std::mismatch(dir.begin(), dir.end(), inner.begin(), inner.end());
+    return mismatch.first == dir.end();
+}
 
 std::size_t countFiles(const std::string& source) {
     std::error_code error;

@@ -2,6 +2,7 @@
 #define OSTREL_FILETREE_H
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace tool {
@@ -21,6 +22,9 @@ namespace fileTree {
 /// one that cannot be read, a full disk); interrupts::Interrupted when a signal is caught
 /// meanwhile. What was copied until then is left for the caller to remove.
 void copy(const std::string& source, const std::string& target);
+
+/// Whether inner is dir or lies below it, by their components; both absolute and without links.
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& dir);
 
 /// The regular files that copy(source, ...) copies: 1 for a file, those below a directory
 /// (links followed, a directory linked into one that holds it counted once), 0 for anything

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/Command.h"
+#include "cli/FileTree.h"
 #include "cli/MadeDirectories.h"
 #include "cli/Process.h"
 #include "cli/Quoted.h"
@@ -28,11 +29,6 @@ struct PackagePlan {
     std::string dest;
     std::string output; ///< dest/NAME.EXT
 };
-
-bool isWithin(const fs::path& path, const fs::path& dir) {
-    const auto mismatch = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
-    return mismatch.first == dir.end();
-}
 
 PackagePlan planPackage(const PackageOptions& options) {
     std::error_code error;
@@ -82,7 +78,7 @@ PackagePlan planPackage(const PackageOptions& options) {
         real = real.parent_path();
     }
     real = fs::canonical(real, error) / rest;
-    if (isWithin(real, bundle)) {
+    if (fileTree::isWithin(real, bundle)) {
         throw UsageError("--dest '" + dest + "' is inside the bundle: give another --dest");
     }
     plan.dest = fs::absolute(dest, error).lexically_normal().string();

@@ -221,6 +221,20 @@ bool isKey(const std::string& name) {
            name.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
+/// The names of the entries in the cache directory dir, in the order it lists them.
+std::vector<std::string> keysIn(const std::string& dir) {
+    std::vector<std::string> keys;
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !dir.empty() && !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (isKey(name)) {
+            keys.push_back(name);
+        }
+    }
+    return keys;
+}
+
 /// The directory below the cache that this run fills, removed unless it was renamed into place.
 struct Fill {
     std::string path;
@@ -382,34 +396,22 @@ std::string RuntimeCache::store(const std::string& key, const std::string& home)
 
 RuntimeCache::Usage RuntimeCache::usage() const {
     Usage usage;
-    std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !dir.empty() && !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (isKey(name)) {
-            ++usage.entries;
-            if (const std::optional<std::vector<Item>> items = readManifest(it->path().string())) {
-                usage.bytes += bytesOf(*items);
-            }
+    for (const std::string& key : keysIn(dir)) {
+        ++usage.entries;
+        if (const std::optional<std::vector<Item>> items = readManifest(dir + "/" + key)) {
+            usage.bytes += bytesOf(*items);
         }
     }
     return usage;
 }
 
 std::string RuntimeCache::clean() const {
-    std::error_code error;
-    std::vector<std::string> keys;
-    for (fs::directory_iterator it(dir, error), end; !dir.empty() && !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (isKey(name)) {
-            keys.push_back(name);
-        }
-    }
+    const std::vector<std::string> keys = keysIn(dir);
     for (const std::string& key : keys) {
         discard(key);
     }
     sweep();
+    std::error_code error;
     for (const std::string& key : keys) {
         if (fs::exists(dir + "/" + key, error)) {
             return dir + "/" + key + ": it cannot be removed";
@@ -441,22 +443,18 @@ void RuntimeCache::evict(const std::string& kept) const {
     };
     std::vector<Entry> entries;
     std::uint64_t total = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!isKey(name)) {
-            continue;
-        }
-        const std::optional<std::vector<Item>> items = readManifest(it->path().string());
+    for (const std::string& key : keysIn(dir)) {
+        const std::string entry = dir + "/" + key;
+        const std::optional<std::vector<Item>> items = readManifest(entry);
         if (!items) {
             // Damaged: the next fetch would remove it anyway.
-            if (name != kept) {
-                discard(name);
+            if (key != kept) {
+                discard(key);
             }
             continue;
         }
         std::error_code ignored;
-        entries.push_back({fs::last_write_time(it->path(), ignored), name, bytesOf(*items)});
+        entries.push_back({fs::last_write_time(entry, ignored), key, bytesOf(*items)});
         total += entries.back().bytes;
     }
     std::sort(entries.begin(), entries.end(),
