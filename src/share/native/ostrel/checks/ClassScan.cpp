@@ -19,6 +19,8 @@ namespace tool::checks {
 
 namespace {
 
+using classFile::internalName;
+
 /// Changes whenever what a scan records changes, watchedOwners() and scannedString() included:
 /// entries of another kind are no cache entries.
 const char* const cacheKind = "ostrel class-scan 1";
@@ -39,14 +41,6 @@ bool isWord(const std::string& name) {
         }
     }
     return true;
-}
-
-std::string internalName(const std::string& binaryName) {
-    std::string name = binaryName;
-    for (char& c : name) {
-        c = c == '.' ? '/' : c;
-    }
-    return name;
 }
 
 /// Adds what one class file refers to.

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <sstream>
 
+#include "formats/ClassFile.h"
+
 namespace tool::checks {
 
 namespace {
+
+using classFile::binaryName;
+using classFile::internalName;
 
 /// The exceptions that say a class was not found.
 const char* const notFound[] = {
@@ -22,17 +27,6 @@ bool isNameCharacter(char c) {
 
 std::string simpleName(const std::string& binary) {
     return binary.substr(binary.rfind('.') + 1);
-}
-
-/// "java/sql/Driver" for "java/sql/Driver" or "java.sql.Driver".
-std::string internalName(std::string name) {
-    std::replace(name.begin(), name.end(), '.', '/');
-    return name;
-}
-
-std::string binaryName(std::string name) {
-    std::replace(name.begin(), name.end(), '/', '.');
-    return name;
 }
 
 /// A class as the log names a method's: internal form, with the "/0x..." of a hidden class

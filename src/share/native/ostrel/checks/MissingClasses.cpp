@@ -1,23 +1,16 @@
 #include "checks/MissingClasses.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 
+#include "formats/ClassFile.h"
 #include "formats/Jimage.h"
 
 namespace fs = std::filesystem;
 
 namespace tool::checks {
 
-namespace {
-
-std::string binaryName(std::string internal) {
-    std::replace(internal.begin(), internal.end(), '/', '.');
-    return internal;
-}
-
-} // namespace
+using classFile::binaryName;
 
 std::vector<ScannedFile> scanApplication(const ApplicationFiles& files) {
     const int release = files.app.runtimeRelease;

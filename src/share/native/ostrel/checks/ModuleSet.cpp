@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/ClassFile.h"
+
 namespace fs = std::filesystem;
 
 namespace tool::checks {
 
 namespace {
 
-std::string binaryName(const std::string& internal) {
-    std::string name = internal;
-    std::replace(name.begin(), name.end(), '/', '.');
-    return name;
-}
+using classFile::binaryName;
 
 std::string fileNameOf(const std::string& path) {
     fs::path p(path);

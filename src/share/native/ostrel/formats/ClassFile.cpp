@@ -1,5 +1,6 @@
 #include "formats/ClassFile.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tool {
@@ -431,6 +432,16 @@ std::optional<ModuleInfo> moduleInfo(const std::string& bytes) {
         return std::nullopt;
     }
     return info;
+}
+
+std::string binaryName(std::string internal) {
+    std::replace(internal.begin(), internal.end(), '/', '.');
+    return internal;
+}
+
+std::string internalName(std::string binary) {
+    std::replace(binary.begin(), binary.end(), '.', '/');
+    return binary;
 }
 
 } // namespace classFile

@@ -73,6 +73,11 @@ struct References {
 /// pool is cut short or holds an entry of an unknown kind.
 std::optional<References> references(const std::string& bytes);
 
+/// A class name in the internal form of class files ("java/util/List") as its binary name
+/// ("java.util.List"), and back: every '/' made '.', or every '.' made '/'.
+std::string binaryName(std::string internal);
+std::string internalName(std::string binary);
+
 } // namespace classFile
 
 } // namespace tool
