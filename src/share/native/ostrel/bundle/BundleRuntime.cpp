@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cache/StartupCache.h"
+#include "checks/MissingClasses.h"
 #include "checks/ModulePath.h"
 #include "checks/ModuleSet.h"
 #include "cli/Command.h"
@@ -50,16 +51,22 @@ std::string countOf(const std::vector<std::string>& analysed) {
     return text;
 }
 
-/// The modules that jdeps finds in the class path's files, for a JDK that cannot describe its
-/// modules.
-std::set<std::string> modulesByJdeps(const BundleBuild& build) {
-    std::set<std::string> modules;
+/// The jars and class directories of the class path's inputs, for the scan.
+std::vector<std::string> classPathFilesOf(const BundleBuild& build) {
     std::vector<std::string> analysed;
     for (const AppFile& file : build.appFiles) {
         if (file.option != "--module-path") {
             analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
         }
     }
+    return analysed;
+}
+
+/// The modules that jdeps finds in the class path's files, for a JDK that cannot describe its
+/// modules.
+std::set<std::string> modulesByJdeps(const BundleBuild& build) {
+    std::set<std::string> modules;
+    const std::vector<std::string> analysed = classPathFilesOf(build);
     if (analysed.empty()) {
         return modules;
     }
@@ -74,22 +81,12 @@ std::set<std::string> modulesByJdeps(const BundleBuild& build) {
     return modules;
 }
 
-/// The application's files to scan: the class path's jars and directories, whose classes'
-/// references count, and the module path's modules, an explicit one's only for what it reaches
-/// by name or as a service.
-std::vector<checks::ScannedFile> scanApplication(const BundleBuild& build) {
-    std::vector<checks::ScannedFile> files;
+/// The scan of the inputs (checks::scanApplication), with a warning for each that cannot be read.
+std::vector<checks::ScannedFile> scanInputs(const BundleBuild& build) {
     const int release = build.jdk.feature;
-    for (const AppFile& file : build.appFiles) {
-        if (file.option != "--module-path") {
-            for (const std::string& path : file.analysed) {
-                files.push_back({checks::scanClasses(path, release), true});
-            }
-        }
-    }
-    for (const checks::ModuleFile& module : checks::modulesOn(modulePathOf(build), release)) {
-        files.push_back({checks::scanClasses(module.files.path, release), module.automatic});
-    }
+    const std::vector<checks::ScannedFile> files =
+        checks::scanApplication(classPathFilesOf(build),
+                                checks::modulesOn(modulePathOf(build), release), release);
     for (const checks::ScannedFile& file : files) {
         if (!file.scan.error.empty()) {
             build.step("warning: " + file.scan.error +
@@ -127,7 +124,7 @@ std::set<std::string> runtimeModulesOf(BundleBuild& build) {
         analysed.insert(analysed.end(), file.analysed.begin(), file.analysed.end());
     }
     build.step("finding the modules the application uses in its class files: " + countOf(analysed));
-    build.scannedFiles = scanApplication(build);
+    build.scannedFiles = scanInputs(build);
     const checks::ModuleSet decided =
         checks::decideModules(*build.jdkModules, build.scannedFiles, required);
     for (const checks::AddedModule& added : decided.added) {

@@ -12,13 +12,13 @@ namespace tool::checks {
 
 using classFile::binaryName;
 
-std::vector<ScannedFile> scanApplication(const ApplicationFiles& files) {
-    const int release = files.app.runtimeRelease;
+std::vector<ScannedFile> scanApplication(const std::vector<std::string>& classPath,
+                                         const std::vector<ModuleFile>& modules, int release) {
     std::vector<ScannedFile> scanned;
-    for (const std::string& path : analysedFiles(files)) {
+    for (const std::string& path : classPath) {
         scanned.push_back({scanClasses(path, release), true});
     }
-    for (const ModuleFile& module : files.modules) {
+    for (const ModuleFile& module : modules) {
         scanned.push_back({scanClasses(module.files.path, release), module.automatic});
     }
     return scanned;
@@ -45,7 +45,8 @@ MissingClasses MissingClasses::of(const ApplicationFiles& files) {
     for (const auto& module : runtime.packages) {
         packages.insert(module.second.begin(), module.second.end());
     }
-    const std::vector<ScannedFile> scanned = scanApplication(files);
+    const std::vector<ScannedFile> scanned =
+        scanApplication(analysedFiles(files), files.modules, files.app.runtimeRelease);
     for (const ScannedFile& file : scanned) {
         const std::string shown = files.app.shown(file.scan.path);
         if (!file.scan.error.empty()) {

@@ -9,11 +9,12 @@
 
 namespace tool::checks {
 
-/// The application's jars and directories scanned as a runtime of its release reads them: the
-/// class path's (analysedFiles), whose references count, and the module path's modules, an
+/// The application's jars and directories scanned as a runtime of this release reads them: the
+/// class path's (classPath), whose references count, then the module path's modules, an
 /// explicit module's only for what it reaches by name or as a service. Each jar's scan comes
 /// from the user's cache when it is there (scanClasses).
-std::vector<ScannedFile> scanApplication(const ApplicationFiles& files);
+std::vector<ScannedFile> scanApplication(const std::vector<std::string>& classPath,
+                                         const std::vector<ModuleFile>& modules, int release);
 
 /// What the look for classes that neither the application nor its runtime holds found, without
 /// the JVM: the application's class files scanned, the runtime's packages read from the index
